@@ -1,0 +1,1 @@
+lw_area(base LIBS OpenSSL::Crypto PKG re2)
