@@ -6,6 +6,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace lw {
@@ -241,6 +242,26 @@ TEST_F(AtomicFileTest, FailedRenameRemovesTemporaryFile) {
   ASSERT_TRUE(fs::create_directory(at("held.json")));
   EXPECT_FALSE(writeFileAtomic(at("held.json"), "data"));
   EXPECT_EQ(names(), std::vector<std::string>{"held.json"});
+}
+
+TEST_F(AtomicFileTest, ConcurrentWritersNeverShareATemporaryFile) {
+  fs::path p = at("shared.json");
+  std::vector<std::string> written;
+  for (int t = 0; t < 8; ++t) written.push_back("writer " + std::to_string(t) + std::string(4096, 'a' + t));
+  std::vector<std::jthread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 20; ++i) {
+        if (!writeFileAtomic(p, written[t])) failures++;
+      }
+    });
+  }
+  threads.clear();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_NE(std::find(written.begin(), written.end(), get(p).value_or("")), written.end());
+  EXPECT_NE(std::find(written.begin(), written.end(), get(at("shared.json.bak")).value_or("")), written.end());
+  EXPECT_EQ(names(), (std::vector<std::string>{"shared.json", "shared.json.bak"}));
 }
 
 TEST_F(AtomicFileTest, Sha256Digests) {

@@ -215,7 +215,7 @@ class FileSecretStore final : public SecretStore {
   Result<MasterKey> readKeyFile() {
     int fd;
     do {
-      fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+      fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return fail(osError("open", path_, errno));
     std::array<unsigned char, kKeyLen + 1> raw{};

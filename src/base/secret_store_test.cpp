@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <thread>
+#include <vector>
 
 namespace lw {
 namespace {
@@ -51,6 +53,21 @@ TEST_F(SecretStoreTest, FileStoreCreatesPrivateKeyOnFirstSealAndPersists) {
   auto again = newFileSecretStore(keyFile_, "1000")->open(*blob);
   ASSERT_TRUE(again) << again.error().message();
   EXPECT_EQ(*again, "sk-secret-value");
+}
+
+TEST_F(SecretStoreTest, ConcurrentFirstUseAgreesOnOneMasterKey) {
+  // Several stores (as several processes would) seal at once with no key file yet: all must end up
+  // with the same master key, or some of the blobs would be unreadable later.
+  std::vector<std::string> blobs(8);
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < 8; ++t) {
+      threads.emplace_back([&, t] { blobs[t] = newFileSecretStore(keyFile_, "1000")->seal("v").value_or(""); });
+    }
+  }
+  auto later = newFileSecretStore(keyFile_, "1000");
+  for (const auto& b : blobs) EXPECT_EQ(later->open(b).value_or("failed"), "v");
+  EXPECT_EQ(std::distance(fs::directory_iterator(keyFile_.parent_path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(SecretStoreTest, OpenFailuresAreClassified) {
