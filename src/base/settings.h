@@ -6,6 +6,7 @@
 //     saves it; a change function that returns bool saves only when it returns true;
 //   - saves are serialised, and each writes the record as it stands when its turn comes, so the file always
 //     ends with the newest state.
+// The functions passed to update() and read() run under the store's lock and must not call the store.
 // loadSettings() fills the process-wide store from the data folder at start-up and returns a copy.
 #pragma once
 
@@ -260,9 +261,13 @@ class SettingsStore {
   // Writes s (a caller's copy) without changing the held record; serialised with every other save.
   void saveCopy(const nativeSettings& s);
 
-  // The settings lock: its read side is held while the held record is read or encoded, its write side while
-  // it changes. Code that keeps a reference into the record (the local model preferences) takes it.
-  std::shared_mutex& lock() const { return mu_; }
+  // Runs read on the held record under the read side of the lock and returns its result; for a look at a
+  // few members without copying the whole record.
+  template <class F>
+  auto read(F&& read) const {
+    std::shared_lock lk(mu_);
+    return read(static_cast<const nativeSettings&>(rec_));
+  }
 
  private:
   void updateImpl(const std::function<bool(nativeSettings&)>& change);

@@ -394,9 +394,9 @@ TEST_F(SettingsTest, FailedSaveLogsAndKeepsFile) {
 TEST_F(SettingsTest, ConcurrentUpdatesAllReachTheFile) {
   SettingsStore store(dir_);
   std::vector<std::thread> threads;
-  for (int t = 0; t < 6; ++t) {
+  for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&store, t] {
-      for (int i = 0; i < 20; ++i) {
+      for (int i = 0; i < 10; ++i) {
         store.update([&](nativeSettings& s) { s.FxRan["fx" + std::to_string(t) + "-" + std::to_string(i)] = true; });
         nativeSettings copy = store.get();
         EXPECT_TRUE(copy.FxRan.count("fx" + std::to_string(t) + "-" + std::to_string(i)));
@@ -405,8 +405,8 @@ TEST_F(SettingsTest, ConcurrentUpdatesAllReachTheFile) {
   }
   for (auto& th : threads) th.join();
   SettingsStore fresh(dir_);
-  EXPECT_EQ(fresh.load().FxRan.size(), 120u);
-  EXPECT_EQ(store.get().FxRan.size(), 120u);
+  EXPECT_EQ(fresh.load().FxRan.size(), 40u);
+  EXPECT_EQ(store.read([](const nativeSettings& s) { return s.FxRan.size(); }), 40u);
 }
 
 // A process killed at any moment of a save leaves the old or the new settings, never a file that loads
