@@ -55,12 +55,14 @@ struct HomePatterns {
   std::unique_ptr<RE2> user;
 };
 
-std::shared_ptr<const HomePatterns> buildHome(const std::string& home) {
+std::shared_ptr<const HomePatterns> buildHome(std::string home) {
   auto hp = std::make_shared<HomePatterns>();
-  if (home.empty()) return hp;
+  // "/home/ann/" would swallow the separator that follows the folder in a path.
+  while (home.size() > 1 && (home.back() == '/' || home.back() == '\\')) home.pop_back();
+  if (home.empty() || home == "/" || home == "\\") return hp;
   std::string slashed = home;
   std::replace(slashed.begin(), slashed.end(), '\\', '/');
-  for (const std::string* p : {&home, static_cast<const std::string*>(&slashed)}) {
+  for (const std::string* p : {&home, &slashed}) {
     if (auto re = compile(*p, false, true)) hp->paths.push_back(std::move(re));
   }
   // The user name is the folder's last element; either slash separates.
