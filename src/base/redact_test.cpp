@@ -88,6 +88,8 @@ TEST_F(Redact, CredentialValuesKeepTheirLabel) {
       {"bearer   xyz123456", "bearer   [removed]"},
       {"mypassword=abcdefg notasecret=abcdefg", "mypassword=abcdefg notasecret=abcdefg"},
       {"password = abc def", "password = abc def"},
+      // A stray byte that is not UTF-8 does not end the value early.
+      {"password=abc\xff" "defghi rest", "password=[removed] rest"},
   });
 }
 
