@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "base/data_dir.h"
 #include "base/log.h"
 
 namespace lw {
@@ -83,10 +83,7 @@ std::shared_ptr<const HomePatterns> buildHome(std::string home) {
   return hp;
 }
 
-std::string homeFromEnvironment() {
-  const char* h = std::getenv("HOME");
-  return h ? std::string(h) : std::string();
-}
+std::string homeFromEnvironment() { return homeDir().string(); }
 
 struct HomeSlot {
   std::mutex mu;
