@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "project/copy_pictures.h"
 #include "project/project_json.h"
 #include "project/scene_edits.h"
 #include "testing/log_lines.h"
@@ -224,6 +225,30 @@ TEST(ProjectSwitch, CamName) {
   EXPECT_EQ(camName("Webcam"), "Webcam");
   EXPECT_EQ(camName("1: Cam: Pro"), "Cam: Pro");
   EXPECT_EQ(camName(""), "");
+}
+
+}  // namespace
+}  // namespace lw
+
+namespace lw {
+namespace {
+
+TEST(CopyPicturesCommand, UsesTheShownProjectsContentFolder) {
+  testing::TempDir t;
+  App app;
+  app.dataDir = t / "data";
+  setSharedContentDir(t / "before");
+  testing::takeLogLines();
+  app.copyPictures();  // no project shown: no pictures folder
+  EXPECT_TRUE(testing::logged(testing::takeLogLines(), "No pictures folder for this project."));
+  EXPECT_EQ(sharedContentDir(), t / "before");
+
+  testing::writeFile(t / "cand" / "content" / "a.png", "png");
+  app.setCurrent(projEntry{"x", t / "cand" / "projects" / "x.json", t / "cand" / "content"});
+  app.copyPictures();
+  EXPECT_EQ(testing::readFile(t / "data" / "content" / "a.png"), "png");
+  EXPECT_EQ(sharedContentDir(), t / "data" / "content");
+  setSharedContentDir("");
 }
 
 }  // namespace
