@@ -350,5 +350,188 @@ TEST(VcLinalg, SmallTypesMatchTheReference) {
   }
 }
 
+// ---- Robust least squares ----
+
+TEST(VcLM, HuberLossAndCost) {
+  struct Case {
+    double r, delta, rho, w;
+  };
+  const Case cases[] = {
+      {3, 0, 9, 1}, {-3, -1, 9, 1}, {3, 1, 5, 1.0 / 3}, {-3, 1, 5, 1.0 / 3}, {1, 1, 1, 1}, {0, 1, 0, 1}, {0.5, 2, 0.25, 1},
+  };
+  for (const Case& c : cases) {
+    const vcHuber h = vcHuberRho(c.r, c.delta);
+    EXPECT_EQ(h.Rho, c.rho) << c.r << " " << c.delta;
+    EXPECT_EQ(h.W, c.w) << c.r << " " << c.delta;
+  }
+  const std::vector<double> r = {1, -2, 3};
+  EXPECT_EQ(vcLMCost(r, 0), 7);
+  EXPECT_EQ(vcLMCost(r, 1), 0.5 * (1 + 3 + 5));
+  EXPECT_EQ(vcLMCost({}, 1), 0);
+}
+
+// A camera pose (rotation vector, translation) and focal length seen through 200 projected points, 5 % of
+// them gross outliers: 7 parameters, 400 residuals.
+struct PoseProblem {
+  std::vector<vcVec3> pts;
+  std::vector<double> obs;
+  std::array<double, 7> truth = {0.1, -0.2, 0.05, 0.3, -0.1, 0.2, 900};
+  std::array<double, 7> start = {0.15, -0.25, 0.0, 0.4, -0.2, 0.3, 850};
+
+  static void project(std::span<const double> q, const vcVec3& p, double& u, double& v) {
+    const vcVec3 X = vcRotFromAxisAngle({q[0], q[1], q[2]}).MulVec(p).Add({q[3], q[4], q[5]});
+    u = q[6] * X.x / X.z + 320;
+    v = q[6] * X.y / X.z + 240;
+  }
+
+  PoseProblem() {
+    vcPCG rng(7, 11);
+    for (int i = 0; i < 200; ++i) {
+      pts.push_back({rng.Float64() * 2 - 1, rng.Float64() * 2 - 1, 4 + rng.Float64() * 2});
+      double u, v;
+      project(truth, pts.back(), u, v);
+      obs.push_back(u);
+      obs.push_back(v);
+    }
+    for (std::size_t i = 0; i < pts.size(); i += 20) {
+      obs[2 * i] += (rng.Float64() < 0.5 ? -1 : 1) * (20 + 60 * rng.Float64());
+      obs[2 * i + 1] += (rng.Float64() < 0.5 ? -1 : 1) * (20 + 60 * rng.Float64());
+    }
+  }
+
+  vcResidualFunc residuals() const {
+    return [this](std::span<const double> q, std::span<double> out) {
+      for (std::size_t i = 0; i < pts.size(); ++i) {
+        double u, v;
+        project(q, pts[i], u, v);
+        out[2 * i] = u - obs[2 * i];
+        out[2 * i + 1] = v - obs[2 * i + 1];
+      }
+    };
+  }
+
+  // Largest parameter error, the focal length relative to its size.
+  double error(const std::vector<double>& q) const {
+    double e = 0;
+    for (std::size_t k = 0; k < 7; ++k) e = std::max(e, std::abs(q[k] - truth[k]) / (k == 6 ? truth[6] : 1.0));
+    return e;
+  }
+};
+
+TEST(VcLM, HuberLossRecoversAModelDespiteGrossOutliers) {
+  const PoseProblem pr;
+  vcLMOptions plain;
+  plain.MaxIter = 200;
+  const vcLMResult ls = vcLM(pr.residuals(), {}, 400, pr.start, plain);
+  EXPECT_GT(pr.error(ls.Params), 1e-2) << "plain least squares is pulled off by the outliers";
+
+  // With exact inliers the Huber fit's remaining bias is proportional to the threshold.
+  vcLMOptions robust = plain;
+  robust.Huber = 1e-5;
+  const vcLMResult hr = vcLM(pr.residuals(), {}, 400, pr.start, robust);
+  EXPECT_LT(pr.error(hr.Params), 1e-6);
+  EXPECT_TRUE(hr.Stopped);
+  EXPECT_LT(hr.Cost, hr.InitialCost);
+  EXPECT_EQ(std::vector<double>(pr.start.begin(), pr.start.end()), std::vector<double>({0.15, -0.25, 0.0, 0.4, -0.2, 0.3, 850}));
+}
+
+TEST(VcLM, FixedParametersStayBitIdentical) {
+  const PoseProblem pr;
+  // Forward differences with a different step: a supplied Jacobian that has non-zero fixed columns.
+  const vcResidualFunc res = pr.residuals();
+  const vcJacobianFunc jac = [&](std::span<const double> q, std::span<double> out) {
+    std::vector<double> r0(400), r1(400), qq(q.begin(), q.end());
+    res(qq, r0);
+    for (std::size_t i = 0; i < 7; ++i) {
+      const double h = 1e-7 * std::max(1.0, std::abs(qq[i]));
+      qq[i] += h;
+      res(qq, r1);
+      qq[i] = q[i];
+      for (std::size_t j = 0; j < 400; ++j) out[j * 7 + i] = (r1[j] - r0[j]) / h;
+    }
+  };
+  for (bool supplied : {false, true}) {
+    SCOPED_TRACE(supplied ? "supplied Jacobian" : "numeric Jacobian");
+    std::vector<double> start(pr.start.begin(), pr.start.end());
+    start[2] = -0.0;      // a signed zero must keep its sign
+    start[6] = 900;       // focal length held at its true value
+    vcLMOptions o;
+    o.Huber = 1e-5;
+    o.FixParams = {false, false, true, false, false, false, true};
+    const vcLMResult r = vcLM(res, supplied ? jac : vcJacobianFunc{}, 400, start, o);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(r.Params[2]), std::bit_cast<std::uint64_t>(-0.0));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(r.Params[6]), std::bit_cast<std::uint64_t>(900.0));
+    EXPECT_LT(r.Cost, r.InitialCost);
+    EXPECT_NE(r.Params[0], start[0]);
+  }
+}
+
+TEST(VcLM, StoppingRules) {
+  // Residuals of a line through (t, 2 + 3t), recording where they were evaluated.
+  std::vector<std::vector<double>> calls;
+  const vcResidualFunc line = [&](std::span<const double> q, std::span<double> out) {
+    calls.emplace_back(q.begin(), q.end());
+    for (std::size_t t = 0; t < out.size(); ++t) out[t] = q[0] + q[1] * static_cast<double>(t) - (2 + 3 * static_cast<double>(t));
+  };
+
+  // All options zero: central differences with steps of 1e-6 * max(1, |x|).
+  const std::vector<double> start = {0.5, -4};
+  const vcLMResult first = vcLM(line, {}, 5, start, vcLMOptions{});
+  ASSERT_GE(calls.size(), 5u);
+  EXPECT_EQ(calls[1], (std::vector<double>{0.5 + 1e-6, -4}));
+  EXPECT_EQ(calls[2], (std::vector<double>{0.5 - 1e-6, -4}));
+  EXPECT_EQ(calls[3], (std::vector<double>{0.5, -4 + 4e-6}));
+  EXPECT_EQ(calls[4], (std::vector<double>{0.5, -4 - 4e-6}));
+  EXPECT_NEAR(first.Params[0], 2, 1e-9);
+  EXPECT_NEAR(first.Params[1], 3, 1e-9);
+  EXPECT_TRUE(first.Stopped);
+  EXPECT_LT(first.Iterations, 100);
+
+  // Already optimal: no step lowers the cost; the start comes back unchanged after one iteration.
+  const std::vector<double> opt = {2, 3};
+  const vcLMResult same = vcLM(line, {}, 5, opt, vcLMOptions{});
+  EXPECT_EQ(same.Params, opt);
+  EXPECT_EQ(same.Iterations, 1);
+  EXPECT_TRUE(same.Stopped);
+  EXPECT_EQ(same.Cost, 0);
+
+  // A cost that reaches exactly zero ends the run after that iteration.
+  const vcResidualFunc step = [](std::span<const double> q, std::span<double> out) { out[0] = q[0] < 0.5 ? 1 - q[0] : 0; };
+  const std::vector<double> zero = {0};
+  const vcLMResult z = vcLM(step, {}, 1, zero, vcLMOptions{});
+  EXPECT_EQ(z.Cost, 0);
+  EXPECT_EQ(z.InitialCost, 0.5);
+  EXPECT_EQ(z.Iterations, 1);
+  EXPECT_TRUE(z.Stopped);
+
+  // MaxIter 1 returns after one iteration, not converged.
+  const vcResidualFunc rosen = [](std::span<const double> q, std::span<double> out) {
+    out[0] = 10 * (q[1] - q[0] * q[0]);
+    out[1] = 1 - q[0];
+  };
+  vcLMOptions once;
+  once.MaxIter = 1;
+  const std::vector<double> far = {-1.2, 1};
+  const vcLMResult o = vcLM(rosen, {}, 2, far, once);
+  EXPECT_EQ(o.Iterations, 1);
+  EXPECT_FALSE(o.Stopped);
+  vcLMOptions many;
+  many.MaxIter = 500;
+  const vcLMResult full = vcLM(rosen, {}, 2, far, many);
+  EXPECT_NEAR(full.Params[0], 1, 1e-6);
+  EXPECT_NEAR(full.Params[1], 1, 1e-6);
+
+  // Residuals that turn into NaN away from the start: every try is refused, the last good parameters stay.
+  const vcResidualFunc cliff = [](std::span<const double> q, std::span<double> out) {
+    out[0] = q[0] == 1 ? 1 : std::numeric_limits<double>::quiet_NaN();
+  };
+  const std::vector<double> one = {1};
+  const vcLMResult c = vcLM(cliff, [](std::span<const double>, std::span<double> j) { j[0] = 1; }, 1, one, vcLMOptions{});
+  EXPECT_EQ(c.Params, one);
+  EXPECT_TRUE(c.Stopped);
+  EXPECT_EQ(c.Iterations, 1);
+  EXPECT_EQ(c.Cost, 0.5);
+}
+
 }  // namespace
 }  // namespace lw
