@@ -63,8 +63,8 @@ class RealClock final : public Clock {
 }  // namespace
 
 Clock& realClock() {
-  static RealClock clock;
-  return clock;
+  static RealClock* clock = new RealClock;  // never destroyed: detached tasks may outlive main
+  return *clock;
 }
 
 FakeClock::FakeClock(WallTime wallStart)

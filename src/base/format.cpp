@@ -453,6 +453,13 @@ class Printer {
   }
 
   void fmtString(std::string_view s, char verb, const FmtArg& a) {
+    // Zero padding is for numbers; text pads with spaces.
+    struct KeepZero {
+      bool& z;
+      bool was;
+      ~KeepZero() { z = was; }
+    } keep{f.zero, f.zero};
+    f.zero = false;
     switch (verb) {
       case 'v':
       case 's':

@@ -22,7 +22,7 @@ void expectAll(std::initializer_list<Case> cases) {
 TEST(Format, StringsAndQuoting) {
   expectAll({
       {format("%s=%d", "a", 42), "a=42"},
-      {format("%5s|%-5s|%05s", "ab", "ab", "ab"), "   ab|ab   |000ab"},
+      {format("%5s|%-5s|%05s|%04x", "ab", "ab", "ab", "a"), "   ab|ab   |   ab|  61"},
       {format("%5s|%.2s|%.0s|", "h\xc3\xa9", "h\xc3\xa9llo", "x"), "   h\xc3\xa9|h\xc3\xa9||"},
       {format("%q", "a\"b\\c"), "\"a\\\"b\\\\c\""},
       {format("%q", "\a\b\f\n\r\t\v"), "\"\\a\\b\\f\\n\\r\\t\\v\""},

@@ -4,20 +4,23 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "base/data_dir.h"
 #include "base/log.h"
 
 namespace lw {
 namespace {
 
-std::unique_ptr<RE2> compile(std::string_view pattern, bool caseSensitive, bool literal) {
+std::unique_ptr<RE2> compile(std::string_view pattern, bool caseSensitive, bool literal, bool bytes = false) {
   RE2::Options o;
   o.set_log_errors(false);
+  // Byte mode for the ASCII-only secret shapes: a byte that is not UTF-8 inside a value must not end
+  // the value early and leave the rest of a secret behind.
+  if (bytes) o.set_encoding(RE2::Options::EncodingLatin1);
   o.set_case_sensitive(caseSensitive);
   o.set_literal(literal);
   auto re = std::make_unique<RE2>(re2::StringPiece(pattern.data(), pattern.size()), o);
@@ -33,21 +36,25 @@ struct SecretPatterns {
       "|hf_[A-Za-z0-9]{16,}"
       "|AIza[A-Za-z0-9_-]{20,}"
       "|[A-Za-z0-9_-]{32,}\\.[A-Za-z0-9_-]{10,}",
-      true, false);
-  std::unique_ptr<RE2> codeHost = compile("gh[pousr]_[A-Za-z0-9]{30,}|github_pat_[A-Za-z0-9_]{30,}", true, false);
+      true, false, true);
+  std::unique_ptr<RE2> codeHost = compile("gh[pousr]_[A-Za-z0-9]{30,}|github_pat_[A-Za-z0-9_]{30,}", true, false, true);
+  // The words bearer, authorization, password, passwd and secret start a label only where no letter
+  // or digit comes before them; '_' and '-' separate words here, so DB_PASSWORD=... is caught too.
   std::unique_ptr<RE2> credentials = compile(
-      "((?:"
-      "\\bbearer\\s+"
-      "|\\bauthorization['\"]?\\s*[:=]\\s*['\"]?(?:bearer\\s+)?"
-      "|(?:api[_-]?key|access[_-]?token|\\bpassword|\\bpasswd|\\bsecret)['\"]?\\s*[:=]\\s*['\"]?"
-      "))[^\\s\"',;&]{6,}",
-      false, false);
-  std::unique_ptr<RE2> ctlToken = compile("(token=)[0-9a-f]{8,64}|(/r/)[0-9a-f]{16,64}", false, false);
+      "((?:^|[^A-Za-z0-9])(?:"
+      "bearer\\s+"
+      "|authorization['\"]?\\s*[:=]\\s*['\"]?(?:bearer\\s+)?"
+      "|(?:password|passwd|secret)['\"]?\\s*[:=]\\s*['\"]?"
+      ")|(?:api[_-]?key|access[_-]?token)['\"]?\\s*[:=]\\s*['\"]?"
+      ")[^\\s\"',;&]{6,}",
+      false, false, true);
+  std::unique_ptr<RE2> ctlToken = compile("(token=)[0-9a-f]{8,64}|(/r/)[0-9a-f]{16,64}", false, false, true);
 };
 
+// Never destroyed: detached tasks may still log while the process exits.
 const SecretPatterns& secretPatterns() {
-  static const SecretPatterns p;
-  return p;
+  static const SecretPatterns* p = new SecretPatterns;
+  return *p;
 }
 
 struct HomePatterns {
@@ -55,12 +62,14 @@ struct HomePatterns {
   std::unique_ptr<RE2> user;
 };
 
-std::shared_ptr<const HomePatterns> buildHome(const std::string& home) {
+std::shared_ptr<const HomePatterns> buildHome(std::string home) {
   auto hp = std::make_shared<HomePatterns>();
-  if (home.empty()) return hp;
+  // "/home/ann/" would swallow the separator that follows the folder in a path.
+  while (home.size() > 1 && (home.back() == '/' || home.back() == '\\')) home.pop_back();
+  if (home.empty() || home == "/" || home == "\\") return hp;
   std::string slashed = home;
   std::replace(slashed.begin(), slashed.end(), '\\', '/');
-  for (const std::string* p : {&home, static_cast<const std::string*>(&slashed)}) {
+  for (const std::string* p : {&home, &slashed}) {
     if (auto re = compile(*p, false, true)) hp->paths.push_back(std::move(re));
   }
   // The user name is the folder's last element; either slash separates.
@@ -74,18 +83,22 @@ std::shared_ptr<const HomePatterns> buildHome(const std::string& home) {
   return hp;
 }
 
-std::string homeFromEnvironment() {
-  const char* h = std::getenv("HOME");
-  return h ? std::string(h) : std::string();
+std::string homeFromEnvironment() { return homeDir().string(); }
+
+struct HomeSlot {
+  std::mutex mu;
+  std::shared_ptr<const HomePatterns> current;
+};
+HomeSlot& homeSlot() {
+  static HomeSlot* slot = new HomeSlot;
+  return *slot;
 }
 
-std::mutex homeMu;
-std::shared_ptr<const HomePatterns> homeCurrent;
-
 std::shared_ptr<const HomePatterns> homePatterns() {
-  std::lock_guard g(homeMu);
-  if (!homeCurrent) homeCurrent = buildHome(homeFromEnvironment());
-  return homeCurrent;
+  HomeSlot& h = homeSlot();
+  std::lock_guard g(h.mu);
+  if (!h.current) h.current = buildHome(homeFromEnvironment());
+  return h.current;
 }
 
 void replaceAll(std::string& s, const std::unique_ptr<RE2>& re, std::string_view rewrite) {
@@ -108,41 +121,62 @@ bool keyChar(unsigned char c) {
 
 }  // namespace
 
-bool mayHoldSecret(std::string_view s) {
-  // Every key shape and code-host token is an unbroken run of at least 19 key characters; every
-  // credential label and control token starts with one of the words below.
+namespace {
+
+enum : unsigned {
+  kHintKeyRun = 1,  // a run of at least 19 key characters: a key shape or code-host token may be there
+  kHintLabel = 2,   // a credential label may be there
+  kHintCtl = 4,     // a control token may be there
+};
+
+// One pass over the text telling which secret patterns can match at all. Every key shape and
+// code-host token is an unbroken run of at least 19 key characters; every credential label and
+// control token starts with one of the words below.
+unsigned secretHints(std::string_view s) {
+  unsigned hints = 0;
   size_t run = 0;
   for (size_t i = 0; i < s.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (keyChar(c)) {
-      if (++run >= 19) return true;
+      if (++run >= 19) hints |= kHintKeyRun;
     } else {
       run = 0;
     }
-    if (c == '/' && startsWithFold(s, i, "/r/")) return true;
-    switch (c | 0x20) {
+    switch (c) {
       case 'a':
+      case 'A':
         if (startsWithFold(s, i, "api") || startsWithFold(s, i, "access") || startsWithFold(s, i, "authorization"))
-          return true;
+          hints |= kHintLabel;
         break;
       case 'b':
-        if (startsWithFold(s, i, "bearer")) return true;
+      case 'B':
+        if (startsWithFold(s, i, "bearer")) hints |= kHintLabel;
         break;
       case 'p':
-        if (startsWithFold(s, i, "passw")) return true;
+      case 'P':
+        if (startsWithFold(s, i, "passw")) hints |= kHintLabel;
         break;
       case 's':
-        if (startsWithFold(s, i, "secret")) return true;
+      case 'S':
+        if (startsWithFold(s, i, "secret")) hints |= kHintLabel;
         break;
       case 't':
-        if (startsWithFold(s, i, "token=")) return true;
+      case 'T':
+        if (startsWithFold(s, i, "token=")) hints |= kHintCtl;
+        break;
+      case '/':
+        if (startsWithFold(s, i, "/r/")) hints |= kHintCtl;
         break;
       default:
         break;
     }
   }
-  return false;
+  return hints;
 }
+
+}  // namespace
+
+bool mayHoldSecret(std::string_view s) { return secretHints(s) != 0; }
 
 std::string ctlTokenScrub(std::string_view text) {
   std::string s(text);
@@ -152,12 +186,17 @@ std::string ctlTokenScrub(std::string_view text) {
 
 std::string scrubSecrets(std::string_view text) {
   std::string s(text);
-  if (!mayHoldSecret(s)) return s;
+  unsigned hints = secretHints(s);
+  if (hints == 0) return s;
+  // A replacement never creates a label or a token that was not there, so the hints of the original
+  // text stay valid for every step.
   const SecretPatterns& p = secretPatterns();
-  replaceAll(s, p.keys, "[removed]");
-  replaceAll(s, p.codeHost, "[removed]");
-  replaceAll(s, p.credentials, "\\1[removed]");
-  replaceAll(s, p.ctlToken, "\\1\\2[removed]");
+  if (hints & kHintKeyRun) {
+    replaceAll(s, p.keys, "[removed]");
+    replaceAll(s, p.codeHost, "[removed]");
+  }
+  if (hints & kHintLabel) replaceAll(s, p.credentials, "\\1[removed]");
+  if (hints & kHintCtl) replaceAll(s, p.ctlToken, "\\1\\2[removed]");
   return s;
 }
 
@@ -171,8 +210,9 @@ std::string redact(std::string_view text) {
 
 void setRedactHomeForTesting(std::optional<std::string> home) {
   auto hp = buildHome(home ? *home : homeFromEnvironment());
-  std::lock_guard g(homeMu);
-  homeCurrent = std::move(hp);
+  HomeSlot& h = homeSlot();
+  std::lock_guard g(h.mu);
+  h.current = std::move(hp);
 }
 
 std::string runBanner(std::string_view product, std::string_view version, std::string_view startTime) {

@@ -118,12 +118,13 @@ void RowDispatcher::computeRows(int rows, std::int64_t work, const RowFn& fn) {
   j.rows = rows;
   j.chunk = plan.chunk;
   j.fn = &fn;
-  j.openSlots = plan.workers - 1;
+  const int helpers = plan.workers - 1;
+  j.openSlots = helpers;
   {
     std::lock_guard lk(impl_->mu);
     impl_->queue.push_back(&j);
   }
-  if (j.openSlots == 1) {
+  if (helpers == 1) {
     impl_->wake.notify_one();
   } else {
     impl_->wake.notify_all();

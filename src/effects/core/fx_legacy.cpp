@@ -45,7 +45,7 @@ struct Frame {
 };
 
 Frame commonFrame(double u, double v, double scale, double aspect, const fxCtx& ctx) {
-  Frame f{};
+  Frame f;
   fxDepthSample s = fxSampleRoomDepthAndNormal(u, v, ctx);
   if (s.known) {
     f.d = s.d, f.nx = s.nx, f.ny = s.ny, f.nz = s.nz;
@@ -272,9 +272,10 @@ rgb fxLegacyPixelKind(LegacyKind kind, double u, double v, double t, rgb c1, rgb
     case LegacyKind::Icicles: return fxIcicles3D(u, v, t, c1, c2, aspect, inten, ctx);
     case LegacyKind::Spot: return fxSpot3D(u, v, t, c1, c2, aspect, inten, ctx);
     case LegacyKind::Bulbs: return fxBulbs3D(u, v, t, c1, c2, aspect, inten, ctx);
+    case LegacyKind::Wave: return wave(u, t, c1, c2);
     default: break;
   }
-  // The flat patterns share the depth frame (computed before the id is looked at).
+  // The flat patterns share the depth frame. It is pure, so the painters that never read it skip it.
   const Frame f = commonFrame(u, v, scale, aspect, ctx);
   switch (kind) {
     case LegacyKind::Fog: return fog(f, t, c1, c2, inten);

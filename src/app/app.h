@@ -1,0 +1,101 @@
+// The application object: what the running program holds across pages and tasks. This holds the parts the
+// project switch, the scene editor and the picture copy use; start-up adds the rest.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/neighbour_services.h"
+#include "project/project_discovery.h"
+#include "render/player.h"
+
+namespace lw {
+
+// The settings the project switch reads and writes.
+struct ProjectSettings {
+  std::string project;  // path of the project shown last
+  std::string camera;   // selected camera entry: index, ": ", name
+  bool indoor = false;
+  bool safe_mode = false;
+  bool beat_advance = false;
+};
+
+struct calTestView {
+  std::string Verdict, Why, Next;
+  bool Bad = false, CantTest = false;
+};
+
+// The scene editor's selections (control window page state).
+struct SceneEditorSelection {
+  int surface = 0;  // 0: all surfaces; k: the k-th surface counted from 1
+  int choice = 0;
+  int palette = 0;
+  int speed = 0, scale = 0, inten = 0, angle = 0;
+  bool reverse = false;
+};
+
+class App {
+ public:
+  std::filesystem::path dataDir;
+  std::vector<projEntry> projs;
+  std::filesystem::path lastPhoto;
+  std::shared_ptr<Player> pl;
+  ProjectSettings settings;
+  SceneEditorSelection editor;
+  NeighbourServices services;
+
+  std::mutex camJobAdmissionMu;  // held while a camera job starts, and through a project switch
+  std::mutex studioContextMu;
+
+  // The shown project's entry; read from other threads (the picture copy), so behind its own lock.
+  projEntry current() const;
+  void setCurrent(projEntry e);
+
+  // Project discovery and switching.
+  std::size_t pickProject() const;
+  void loadProjectIdx(std::size_t index);
+  void loadProjectIdxHandoff(std::size_t index, const AutoDetectHandoff* handoff);
+  void warnOutlinesCam(const Project* p, const std::filesystem::path& path);
+  void setLastTest(const calTestView& v, const std::string& details);
+  std::pair<calTestView, std::string> lastTest() const;
+
+  // Scene editor.
+  std::vector<fxChoice> editChoices();
+  std::vector<fxChoice> editChoicesLocked();
+  void edApply();
+  void edDur(double delta);
+  void edNew();
+  void edDel();
+  void edPin();
+  Status saveScenes();
+  void loadSavedScenes(Project& p, const std::filesystem::path& projectPath);
+
+  // Copies the current project's pictures into the data folder's shared content folder.
+  void copyPictures();
+
+  // Informs the user (the inform service, else the log).
+  void inform(const std::string& title, const std::string& text);
+
+ private:
+  void makePlaceholder(const std::string& name);
+
+  mutable std::mutex curMu_;
+  projEntry cur_;
+  std::set<std::string> warnedOutlineCams_;
+  mutable std::mutex testMu_;
+  calTestView lastTest_;
+  std::string lastTestDetails_;
+};
+
+// Saves the player's scene list to the saved scene edits file of projectPath (encoding under the player's
+// lock); logs and returns a failure.
+Status saveScenesFor(Player& pl, const std::filesystem::path& dataDir, const std::filesystem::path& projectPath);
+
+// The display name of a camera entry: the part after the first ": ", or the whole entry.
+std::string camName(const std::string& entry);
+
+}  // namespace lw
