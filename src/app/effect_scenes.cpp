@@ -18,6 +18,53 @@ std::map<std::string, Assign> effectTargetAssigns(const Project& p, const Assign
   return out;
 }
 
+appEffectPreviewStart startAppEffectPreview(const std::shared_ptr<Player>& pl, const std::string& owner,
+                                            const Assign& assign) {
+  appEffectPreviewStart out;
+  if (!pl || owner.empty()) {
+    out.reason = "no project or owner";
+    return out;
+  }
+  std::lock_guard lock(pl->mu);
+  if (!pl->P || !pl->R) {
+    out.reason = "no open project";
+    return out;
+  }
+  std::map<std::string, Assign> targets = effectTargetAssigns(*pl->P, assign);
+  if (targets.empty()) {
+    out.reason = "no visible non-occluding surfaces";
+    return out;
+  }
+  out.preview.scene = pl->R->SetScenePreviewLeased(owner, std::move(targets));
+  out.preview.player = pl;
+  out.preview.project = pl->P;
+  return out;
+}
+
+namespace {
+
+// Under pl's lock: the player still holds the preview's project and the renderer that granted the lease.
+bool sameShow(const appEffectPreview& p, Player& pl) {
+  std::shared_ptr<Project> project = p.project.lock();
+  return project && pl.P == project && pl.R && pl.R->serial == p.scene.renderer;
+}
+
+}  // namespace
+
+bool appEffectPreview::Active(const std::shared_ptr<Player>& current) const {
+  std::shared_ptr<Player> pl = player.lock();
+  if (!current || current != pl) return false;
+  std::lock_guard lock(pl->mu);
+  return sameShow(*this, *pl) && scene.Active(*pl->R);
+}
+
+bool appEffectPreview::Release() const {
+  std::shared_ptr<Player> pl = player.lock();
+  if (!pl) return false;
+  std::lock_guard lock(pl->mu);
+  return sameShow(*this, *pl) && scene.Release(*pl->R);
+}
+
 Result<Scene> appendUniqueEffectScene(Player* pl, const std::filesystem::path& projectPath, std::string_view family,
                                       std::string_view effectID, std::string_view name, const Assign& assign) {
   if (!pl) return fail("no active player");

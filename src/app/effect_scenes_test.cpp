@@ -104,3 +104,74 @@ TEST(EffectScenes, FailedSaveLeavesTheSceneListAsItWas) {
 
 }  // namespace
 }  // namespace lw
+
+namespace lw {
+namespace {
+
+TEST(EffectPreview, StartsOnTheShownSurfacesAndEndsOnlyItsOwn) {
+  Fixture f;
+  auto first = startAppEffectPreview(f.pl, "rodurev", fireAssign());
+  ASSERT_EQ(first.reason, "");
+  EXPECT_TRUE(first.preview.Active(f.pl));
+  {
+    std::lock_guard lk(f.pl->R->spatialOutputMu);
+    EXPECT_EQ(f.pl->R->scenePreview.owner, "rodurev");
+    EXPECT_EQ(f.pl->R->scenePreview.assigns.size(), 2u);
+  }
+  // Another page's preview replaces it: the first can no longer end anything.
+  auto second = startAppEffectPreview(f.pl, "zever", fireAssign());
+  ASSERT_EQ(second.reason, "");
+  EXPECT_FALSE(first.preview.Active(f.pl));
+  EXPECT_FALSE(first.preview.Release());
+  EXPECT_TRUE(second.preview.Active(f.pl));
+  EXPECT_TRUE(second.preview.Release());
+  EXPECT_FALSE(second.preview.Active(f.pl));
+  EXPECT_FALSE(second.preview.Release());
+  EXPECT_TRUE(f.pl->R->scenePreview.assigns.empty());
+  // A default value holds nothing.
+  EXPECT_FALSE(appEffectPreview{}.Active(f.pl));
+  EXPECT_FALSE(appEffectPreview{}.Release());
+}
+
+TEST(EffectPreview, PhysicsPreviewNamingAnEffectEndsIt) {
+  Fixture f;
+  auto p = startAppEffectPreview(f.pl, "xmas", fireAssign());
+  f.pl->R->SetPhysPreview(Assign{});  // clearing the physics preview leaves it
+  EXPECT_TRUE(p.preview.Active(f.pl));
+  Assign phys;
+  phys.id = "phys:sand";
+  f.pl->R->SetPhysPreview(phys);
+  EXPECT_FALSE(p.preview.Active(f.pl));
+}
+
+TEST(EffectPreview, ProjectSwitchEndsItEvenWhenTheGenerationMatches) {
+  Fixture f;
+  auto p = startAppEffectPreview(f.pl, "carbon", fireAssign());
+  auto other = std::make_shared<Project>(f.project());
+  f.pl->SetProject(other, f.dir / "content");
+  // The new renderer shows the same owner at the same generation number.
+  f.pl->R->scenePreviewGen = p.preview.scene.generation - 1;
+  f.pl->R->SetScenePreviewLeased("carbon", effectTargetAssigns(*other, fireAssign()));
+  ASSERT_EQ(f.pl->R->scenePreviewGen.load(), p.preview.scene.generation);
+  EXPECT_FALSE(p.preview.Active(f.pl));
+  EXPECT_FALSE(p.preview.Release());
+  EXPECT_FALSE(f.pl->R->scenePreview.assigns.empty());
+  // Another player is not the preview's player.
+  Fixture g;
+  EXPECT_FALSE(p.preview.Active(g.pl));
+}
+
+TEST(EffectPreview, Refusals) {
+  Fixture f;
+  EXPECT_EQ(startAppEffectPreview(nullptr, "x", fireAssign()).reason, "no project or owner");
+  EXPECT_EQ(startAppEffectPreview(f.pl, "", fireAssign()).reason, "no project or owner");
+  for (Surface& s : *f.project().surfaces) s.visible_ = false;
+  const std::uint64_t gen = f.pl->R->scenePreviewGen.load();
+  EXPECT_EQ(startAppEffectPreview(f.pl, "x", fireAssign()).reason, "no visible non-occluding surfaces");
+  EXPECT_EQ(f.pl->R->scenePreviewGen.load(), gen);  // nothing changed on screen
+  f.pl->R.reset();
+  EXPECT_EQ(startAppEffectPreview(f.pl, "x", fireAssign()).reason, "no open project");
+}
+
+}  // namespace
+}  // namespace lw
