@@ -63,8 +63,10 @@ Status saveScenesFor(Player& pl, const fs::path& dataDir, const fs::path& projec
 }
 
 Status App::saveScenes() {
-  if (!pl) return {};
-  return saveScenesFor(*pl, dataDir, current().Path);
+  // Without a shown project (a placeholder player) there is no side file to write.
+  const fs::path path = current().Path;
+  if (!pl || path.empty()) return {};
+  return saveScenesFor(*pl, dataDir, path);
 }
 
 void App::loadSavedScenes(Project& p, const fs::path& projectPath) {
