@@ -270,6 +270,22 @@ TEST(MapDeactivation, DeactivatedShape) {
   EXPECT_EQ(loadProject(dir / "x.json").value().map.mode, "identity");
 }
 
+TEST(MapDeactivation, UnencodableMapIsNotStashed) {
+  TempDir dir;
+  Project p = calibrated();
+  (*p.map.pairs)[0].c[0] = std::nan("");
+  takeLogLines();
+  deactivateProjectMapping(p);
+  auto lines = takeLogLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("ERROR stashing the deactivated map: ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(" - later saves this session can persist the session-local identity."), std::string::npos);
+  EXPECT_FALSE(deactivationStashHeldBy(p));
+  EXPECT_EQ(p.map.mode, "identity");  // deactivated all the same
+  ASSERT_TRUE(p.save(dir / "p.json"));
+  EXPECT_EQ(loadProject(dir / "p.json").value().map.mode, "identity");
+}
+
 TEST(MapDeactivation, SameSurfaceGeometry) {
   const Points a = std::vector<Point>{{0, 0}, {1, 0}, {1, 1}};
   const Points b = std::vector<Point>{{0, 0}, {1, 0}, {1, 1.0000001}};
