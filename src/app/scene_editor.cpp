@@ -2,6 +2,7 @@
 #include <system_error>
 
 #include "app/app.h"
+#include "base/checked_cast.h"
 #include "base/log.h"
 #include "project/copy_pictures.h"
 #include "project/scene_edits.h"
@@ -175,8 +176,7 @@ void App::edDur(double delta) {
     std::lock_guard lk(pl->mu);
     if (pl->P) {
       if (auto d = adjustSceneDuration(*pl->P, index, delta)) {
-        // The duration is at least 5 and finite here, so the conversion is defined.
-        logf("Scene \"%s\" now lasts %d s.", (*pl->P->scenes)[index].name, static_cast<std::int64_t>(*d));
+        logf("Scene \"%s\" now lasts %d s.", (*pl->P->scenes)[index].name, truncToI64(*d));
       }
     }
   }

@@ -57,6 +57,19 @@ TEST(LoadProject, BackupRules) {
   }
 }
 
+TEST(LoadProject, FullFixtureLoadsAndSavesByteForByte) {
+  TempDir t;
+  const std::string golden = readFile(fs::path(LW_SOURCE_DIR) / "src/project/testdata/full_project.json");
+  ASSERT_FALSE(golden.empty());
+  writeFile(t / "in.json", golden);
+  auto p = loadProject(t / "in.json");
+  ASSERT_TRUE(p) << p.error().message();
+  ASSERT_TRUE(p->save(t / "out.json"));
+  EXPECT_EQ(readFile(t / "out.json"), golden);
+  ASSERT_TRUE(p->save(t / "in.json"));  // saving over it keeps the old bytes as .bak
+  EXPECT_EQ(readFile(t / "in.json.bak"), golden);
+}
+
 TEST(LoadProject, DecodingErrorOfTheMainFileIsReported) {
   TempDir t;
   writeFile(t / "p.json", R"({"visitormode": 2.5})");
