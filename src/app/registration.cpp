@@ -1,0 +1,89 @@
+#include "app/registration.h"
+
+#include <atomic>
+#include <vector>
+
+#include "effects/catalog/startup_content.h"
+#include "effects/catalog/startup_lookups.h"
+#include "effects/core/fx_math.h"
+#include "effects/families/christmas/xmas_wonder_table.h"
+#include "effects/families/vadovi/oiq_ask_ideas.h"
+#include "effects/families/vx/vx_startup_tables.h"
+#include "effects/families/zever/zever_tables.h"
+#include "show/ddm_themes.h"
+#include "show/show_themes.h"
+
+namespace lw {
+
+std::span<const CatalogFamilyStep> catalogFamilySteps() {
+  static const auto* steps = new std::vector<CatalogFamilyStep>{
+      {"antigravity hundred", nullptr},
+      {"zever wildlife", [](FxCatalog& c, PhysKinds&) { zeverRegister(zeverFamilyForStartup(), c); }},
+      {"grillhouse cutout", nullptr},
+      {"botanical silhouettes", nullptr},
+      {"bug simulator", nullptr},
+      {"raruzo", nullptr},
+      {"fish tank", nullptr},
+      // The room engines' and the shader library's tables join here once those families exist.
+      {"room engines and shader library", [](FxCatalog& c, PhysKinds&) { fxCatalogExtras(c, {}, {}, {}); }},
+      {"calavera, hd fish, plaza dance", nullptr},
+      {"vesper excitement", nullptr},
+      {"relicrun", nullptr},
+      {"corvana extreme", nullptr},
+      {"kiro pixel", nullptr},
+      {"material looks", nullptr},
+      {"mansion pack", nullptr},
+      {"released simulation models", nullptr},
+      {"zovo new-20", nullptr},
+      {"vadovi vi", nullptr},
+      {"zezi effects", nullptr},
+      {"pixel engine", nullptr},
+      {"reactive outline natives", nullptr},
+      {"facetkin characters", nullptr},
+      {"rtx studies", nullptr},
+      {"zever base", nullptr},
+      {"clipstream techniques", nullptr},
+      {"christmas pack", nullptr},
+      {"second modern series", nullptr},
+      {"antigravity studies", nullptr},
+      {"cc0 characters", nullptr},
+      {"pixel room", nullptr},
+      {"antigravity engines and runic studies", nullptr},
+      {"co-arena mask studies", nullptr},
+  };
+  return *steps;
+}
+
+void runStartupRegistration() {
+  static std::atomic<bool> ran{false};
+  if (ran.exchange(true)) return;
+
+  // Phase one: the process-wide tables, in the order start-up has always made them.
+  (void)navLabelsForStartup();
+  (void)navHeadingsForStartup();
+  (void)zadeduroSpecs();
+  (void)zeverAnimalRows();
+  (void)zeverExtraRows();
+  (void)zeverAudioBus();
+  (void)zeverFamilyForStartup();
+  (void)autoLookRows();
+  (void)nightStartTimes();
+  (void)nightStopTimes();
+  (void)showThemesForStartup();
+  (void)ddmThemeRows();
+  (void)pow16Table;
+  (void)pow07Table;
+  (void)vxBuiltinSnapshot();
+  (void)vxRoleTableEffects();
+  (void)vxForestSpecies();
+  (void)goldenRatio();
+  (void)oiqAskIdeasForStartup();
+  (void)startupPalette();
+  (void)xmasWonderRows();
+
+  // Phase two: the registration steps, appending to those registries.
+  assembleCatalog(fxCatalogForStartup(), physKindsForStartup(), catalogFamilySteps());
+  ddmAddMediaWords(packMediaWordsForStartup());
+}
+
+}  // namespace lw
