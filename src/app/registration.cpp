@@ -3,6 +3,8 @@
 #include <atomic>
 #include <vector>
 
+#include "base/shared_patterns.h"
+#include "base/startup_shared.h"
 #include "effects/catalog/startup_content.h"
 #include "effects/catalog/startup_lookups.h"
 #include "effects/core/fx_math.h"
@@ -58,7 +60,18 @@ void runStartupRegistration() {
   static std::atomic<bool> ran{false};
   if (ran.exchange(true)) return;
 
-  // Phase one: the process-wide tables, in the order start-up has always made them.
+  // Phase one: the process-wide values, then the tables, in the order start-up has always made them.
+  (void)runStampNs();
+  (void)startupSwitches();
+  (void)sharedPatterns();
+  (void)uiQueue();
+  (void)controlRequestGate();
+  (void)audioReactiveStop();
+  (void)focusAssistStop();
+  (void)showcasePreparationGate();
+  (void)doorLibraryPreparationGate();
+  (void)thumbnailRenderGate();
+  (void)storyEpoch();
   (void)navLabelsForStartup();
   (void)navHeadingsForStartup();
   (void)zadeduroSpecs();
