@@ -43,11 +43,12 @@ std::string demangle(const char* name) {
   return name;
 }
 
-// Frames of the C++ library and the system are not the program's; they are left out.
+// Frames of the C++ library and the system, and of the trace and panic machinery itself, are not the
+// program's; they are left out.
 bool programFile(const char* file) {
   if (!file || !*file) return false;
   std::string_view f(file);
-  return !f.starts_with("/usr/") && f.find("/stack_trace.cpp") == std::string_view::npos;
+  return !f.starts_with("/usr/") && !f.ends_with("/platform/stack_trace.cpp") && !f.ends_with("/platform/panic.cpp");
 }
 
 struct FrameSink {
