@@ -1,7 +1,5 @@
 #include "app/app.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <filesystem>
 
@@ -55,7 +53,11 @@ void fixDataFolder(const std::string& exeDir) {
   if (!folder.empty()) {
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (!ec) ::chmod(folder.c_str(), 0755);
+    if (!ec) {
+      fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec, ec);
+      ec.clear();
+    }
     if (ec && !fs::is_directory(folder)) folder.clear();
   }
   gDataFolder = folder.empty() ? exeDir : folder;

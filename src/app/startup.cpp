@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "app/app.h"
-#include "app/close_signals.h"
+#include "platform/close_signals.h"
 #include "app/release_notes.h"
 #include "app/vision_diagnostic_standin.h"
 #include "audio/spatial_helper.h"
@@ -130,7 +130,6 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
   logf("Startup: background jobs running, entering the message loop.");
   step(hooks, "loop");
 
-  CloseOnSignals closer([] { requestCloseControl(); });
   windowSystem().runLoop();
 
   tasks.stop();
@@ -151,6 +150,11 @@ int runGui(const std::vector<std::string>& args, const GuiHooks& hooks) {
   captureCrashToLog((std::filesystem::path(dataFolder()) / "lumaweave-native.log").string());
   logf("%s", runBannerLine(kAppTitle, kAppVersion, localStartTimeText()));
   logf("%s %s starting (software renderer, no GPU)", kAppTitle, kAppVersion);
+
+  // From here SIGTERM and SIGINT close the program as the window's close button does; a request made
+  // during start-up is carried out once the message loop runs.
+  windowSystem();
+  CloseOnSignals closer([] { requestCloseControl(); });
 
   BackgroundTasks tasks(a);
   try {

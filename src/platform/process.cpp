@@ -41,7 +41,8 @@ struct Pipe {
   }
 };
 
-Result<pid_t> spawn(const std::vector<std::string>& argv, int inFd, int outFd, int errFd, const std::string& workDir) {
+Result<pid_t> spawn(const std::vector<std::string>& argv, int inFd, int outFd, int errFd, const std::string& workDir,
+                    char** envp = environ) {
   if (argv.empty() || argv[0].empty()) return fail("start process: no program");
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
@@ -86,8 +87,8 @@ Result<pid_t> spawn(const std::vector<std::string>& argv, int inFd, int outFd, i
   args.push_back(nullptr);
   pid_t pid = 0;
   int rc = argv[0].find('/') != std::string::npos
-               ? posix_spawn(&pid, argv[0].c_str(), &fa, &attr, args.data(), environ)
-               : posix_spawnp(&pid, argv[0].c_str(), &fa, &attr, args.data(), environ);
+               ? posix_spawn(&pid, argv[0].c_str(), &fa, &attr, args.data(), envp)
+               : posix_spawnp(&pid, argv[0].c_str(), &fa, &attr, args.data(), envp);
   cleanup();
   if (rc != 0) return fail(format("start %s: %s", argv[0], std::strerror(rc)));
   return pid;
@@ -180,6 +181,90 @@ Result<ProcessResult> runProcess(const ProcessSpec& spec, std::chrono::milliseco
   if (WIFEXITED(status)) res.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) res.signal = WTERMSIG(status);
   return res;
+}
+
+Result<std::unique_ptr<ChildProcess>> ChildProcess::start(const std::vector<std::string>& argv,
+                                                          const std::vector<std::string>& extraEnv) {
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e) {
+    std::string_view entry(*e);
+    bool replaced = false;
+    for (const auto& x : extraEnv) {
+      std::size_t eq = x.find('=');
+      if (eq != std::string::npos && entry.substr(0, eq + 1) == std::string_view(x).substr(0, eq + 1)) replaced = true;
+    }
+    if (!replaced) env.emplace_back(entry);
+  }
+  for (const auto& x : extraEnv) env.push_back(x);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  Pipe out;
+  if (!out.open()) return fail(format("start %s: cannot make a pipe", argv.empty() ? "" : argv[0]));
+  auto pid = spawn(argv, -1, out.w, out.w, "", envp.data());
+  if (!pid) return std::unexpected(pid.error());
+  Pipe::closeFd(out.w);
+  int fd = out.r;
+  out.r = -1;
+  return std::unique_ptr<ChildProcess>(new ChildProcess(*pid, fd));
+}
+
+ChildProcess::~ChildProcess() {
+  if (!reaped_) {
+    kill();
+    int st;
+    while (waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool ChildProcess::readUntil(const std::function<bool(const std::string&)>& done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  char buf[65536];
+  while (!done(out_)) {
+    if (fd_ < 0) return false;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{fd_, POLLIN, 0};
+    int pr = poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 100)));
+    if (pr <= 0) continue;
+    ssize_t r = ::read(fd_, buf, sizeof buf);
+    if (r > 0) {
+      out_.append(buf, static_cast<std::size_t>(r));
+    } else if (r == 0 || errno != EINTR) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  return true;
+}
+
+void ChildProcess::terminate() {
+  if (!reaped_) ::kill(pid_, SIGTERM);
+}
+
+void ChildProcess::kill() {
+  if (reaped_) return;
+  ::kill(-pid_, SIGKILL);
+  ::kill(pid_, SIGKILL);
+}
+
+std::optional<int> ChildProcess::wait(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    readUntil([](const std::string&) { return false; },
+              std::min(limit, std::chrono::milliseconds(50)));
+    int st = 0;
+    pid_t r = waitpid(pid_, &st, WNOHANG);
+    if (r == pid_) {
+      reaped_ = true;
+      readUntil([](const std::string&) { return false; }, std::chrono::milliseconds(200));
+      return WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    if (fd_ < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 Status startDetached(const std::vector<std::string>& argv) {

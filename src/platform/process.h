@@ -3,6 +3,8 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +32,34 @@ struct ProcessResult {
 // Runs the program to its end or to the time limit (then kills it and its process group).
 // Fails only when the program cannot be started.
 Result<ProcessResult> runProcess(const ProcessSpec& spec, std::chrono::milliseconds timeout);
+
+// A running child whose standard output and error arrive through one pipe while it runs.
+class ChildProcess {
+ public:
+  // extraEnv: "NAME=value" entries added to (or replacing in) this process's environment.
+  static Result<std::unique_ptr<ChildProcess>> start(const std::vector<std::string>& argv,
+                                                     const std::vector<std::string>& extraEnv = {});
+  ~ChildProcess();  // kills the child's process group when it still runs
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // Reads what the child wrote until the predicate holds for the text so far, the child closed its
+  // output, or the time is up; returns whether the predicate held.
+  bool readUntil(const std::function<bool(const std::string&)>& done, std::chrono::milliseconds limit);
+  const std::string& output() const { return out_; }
+  void terminate();  // SIGTERM to the child
+  void kill();       // SIGKILL to its process group
+  // Waits for the end (reading the rest of the output); the exit code, -signal, or none at the time limit.
+  std::optional<int> wait(std::chrono::milliseconds limit);
+  int pid() const { return pid_; }
+
+ private:
+  ChildProcess(int pid, int fd) : pid_(pid), fd_(fd) {}
+  int pid_;
+  int fd_;
+  bool reaped_ = false;
+  std::string out_;
+};
 
 // Starts the program without waiting for it; it is reaped in the background.
 Status startDetached(const std::vector<std::string>& argv);

@@ -100,4 +100,5 @@ extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\nleak:libpango\nleak:libcairo.so\nleak:libSDL2\nleak:libX11.so\nleak:libglib-2.0\n"
          "leak:libgobject-2.0\nleak:libharfbuzz\nleak:libdbus-1\nleak:libxcb\n";
 }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif

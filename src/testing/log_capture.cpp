@@ -1,14 +1,12 @@
 #include "testing/log_capture.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "base/log.h"
+#include "platform/stderr_redirect.h"
 
 namespace lw::testing {
 
@@ -36,23 +34,11 @@ std::string slurp(const std::string& path) {
 LogCapture::LogCapture() {
   dir_ = makeTempDir("lwlog");
   errPath_ = dir_ + "/stderr.txt";
-  std::fflush(stderr);
-  savedErr_ = ::dup(STDERR_FILENO);
-  int fd = ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
-  if (fd >= 0) {
-    ::dup2(fd, STDERR_FILENO);
-    ::close(fd);
-  }
+  redirect_ = std::make_unique<StderrToFile>(errPath_);
   openLog(dir_);
 }
 
-LogCapture::~LogCapture() {
-  std::fflush(stderr);
-  if (savedErr_ >= 0) {
-    ::dup2(savedErr_, STDERR_FILENO);
-    ::close(savedErr_);
-  }
-}
+LogCapture::~LogCapture() = default;
 
 std::string LogCapture::text() const {
   std::fflush(stderr);

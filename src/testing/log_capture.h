@@ -2,7 +2,12 @@
 // and the log is opened in a temporary folder; text() returns both.
 #pragma once
 
+#include <memory>
 #include <string>
+
+namespace lw {
+class StderrToFile;
+}
 
 namespace lw::testing {
 
@@ -19,10 +24,10 @@ class LogCapture {
  private:
   std::string dir_;
   std::string errPath_;
-  int savedErr_ = -1;
+  std::unique_ptr<StderrToFile> redirect_;
 };
 
-// A fresh temporary folder (removed by the caller or left in /tmp).
+// A fresh temporary folder under /tmp.
 std::string makeTempDir(const char* prefix);
 
 // Count of non-overlapping occurrences of needle in hay.
