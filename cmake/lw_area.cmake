@@ -42,6 +42,10 @@ function(lw_area_tests)
   foreach(NAME IN LISTS LW_TEST_AREAS)
     add_executable(lw_${NAME}_tests ${LW_TESTS_${NAME}})
     target_link_libraries(lw_${NAME}_tests PRIVATE lwtesting)
-    gtest_discover_tests(lw_${NAME}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+    # Suites whose name ends in "Concurrency" carry the label "concurrency" (`make tsan` runs those).
+    gtest_discover_tests(lw_${NAME}_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "-*Concurrency.*"
+                         TEST_LIST lw_${NAME}_tests_plain PROPERTIES TIMEOUT 600)
+    gtest_discover_tests(lw_${NAME}_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "*Concurrency.*"
+                         TEST_LIST lw_${NAME}_tests_concurrency PROPERTIES TIMEOUT 600 LABELS concurrency)
   endforeach()
 endfunction()

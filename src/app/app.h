@@ -1,49 +1,117 @@
-// The application object: one process-wide record filled by start-up, with the one-shot quit signal that
-// every long-lived task waits on.
+// The application object: what the running program holds across pages and tasks. This holds the parts the
+// project switch, the scene editor and the picture copy use; start-up adds the rest.
 #pragma once
 
-#include <chrono>
-#include <condition_variable>
+#include <filesystem>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "app/neighbour_services.h"
 #include "app/settings_standin.h"
+#include "base/task.h"
 #include "platform/monitor.h"
+#include "project/project_discovery.h"
+#include "render/player.h"
 
 namespace lw {
 
 inline constexpr const char* kAppTitle = "Lumaweave - Built by Corvana";
 inline constexpr const char* kAppVersion = "0.98.340-experimental1";
 
-// Raised once, at shutdown; every waiter sees it from then on.
-class QuitSignal {
- public:
-  void raise();
-  bool raised() const;
-  // Waits up to d; true when the signal is raised.
-  bool waitFor(std::chrono::nanoseconds d) const;
-  void reset();  // tests only
-
- private:
-  mutable std::mutex mu_;
-  mutable std::condition_variable cv_;
-  bool raised_ = false;
+// The settings the project switch reads and writes.
+struct ProjectSettings {
+  std::string project;  // path of the project shown last
+  std::string camera;   // selected camera entry: index, ": ", name
+  bool indoor = false;
+  bool safe_mode = false;
+  bool beat_advance = false;
 };
 
-struct App {
-  std::string exeDir;
+struct calTestView {
+  std::string Verdict, Why, Next;
+  bool Bad = false, CantTest = false;
+};
+
+// The scene editor's selections (control window page state).
+struct SceneEditorSelection {
+  int surface = 0;  // 0: all surfaces; k: the k-th surface counted from 1
+  int choice = 0;
+  int palette = 0;
+  int speed = 0, scale = 0, inten = 0, angle = 0;
+  bool reverse = false;
+};
+
+class App {
+ public:
+  // Filled by start-up.
+  std::filesystem::path exeDir;
   NativeSettings st;
   std::vector<Monitor> mons;
-  QuitSignal quit;
+  // Raised once, at shutdown; every long-lived task ends on it.
+  Signal quit;
+
+  std::filesystem::path dataDir;
+  std::vector<projEntry> projs;
+  std::filesystem::path lastPhoto;
+  std::shared_ptr<Player> pl;
+  ProjectSettings settings;
+  SceneEditorSelection editor;
+  NeighbourServices services;
+
+  std::mutex camJobAdmissionMu;  // held while a camera job starts, and through a project switch
+  std::mutex studioContextMu;
+
+  // The shown project's entry; read from other threads (the picture copy), so behind its own lock.
+  projEntry current() const;
+  void setCurrent(projEntry e);
+
+  // Project discovery and switching.
+  std::size_t pickProject() const;
+  void loadProjectIdx(std::size_t index);
+  void loadProjectIdxHandoff(std::size_t index, const AutoDetectHandoff* handoff);
+  void warnOutlinesCam(const Project* p, const std::filesystem::path& path);
+  void setLastTest(const calTestView& v, const std::string& details);
+  std::pair<calTestView, std::string> lastTest() const;
+
+  // Scene editor.
+  std::vector<fxChoice> editChoices();
+  std::vector<fxChoice> editChoicesLocked();
+  void edApply();
+  void edDur(double delta);
+  void edNew();
+  void edDel();
+  void edPin();
+  Status saveScenes();
+  void loadSavedScenes(Project& p, const std::filesystem::path& projectPath);
+
+  // Copies the current project's pictures into the data folder's shared content folder.
+  void copyPictures();
+
+  // Informs the user (the inform service, else the log).
+  void inform(const std::string& title, const std::string& text);
+
+ private:
+  void makePlaceholder(const std::string& name);
+
+  mutable std::mutex curMu_;
+  projEntry cur_;
+  std::set<std::string> warnedOutlineCams_;
+  mutable std::mutex testMu_;
+  calTestView lastTest_;
+  std::string lastTestDetails_;
 };
 
+// The process-wide application object.
 App& app();
 
-// The data folder: $LOCALAPPDATA/Lumaweave when that variable is not empty, else $XDG_DATA_HOME/Lumaweave
-// (default ~/.local/share/Lumaweave), else the executable's folder; created when missing (0755, a
-// failure is ignored). Fixed once per process by fixDataFolder().
-const std::string& dataFolder();
-void fixDataFolder(const std::string& exeDir);
+// Saves the player's scene list to the saved scene edits file of projectPath (encoding under the player's
+// lock); logs and returns a failure.
+Status saveScenesFor(Player& pl, const std::filesystem::path& dataDir, const std::filesystem::path& projectPath);
+
+// The display name of a camera entry: the part after the first ": ", or the whole entry.
+std::string camName(const std::string& entry);
 
 }  // namespace lw

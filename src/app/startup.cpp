@@ -10,13 +10,18 @@
 #include "app/release_notes.h"
 #include "app/vision_diagnostic_standin.h"
 #include "audio/spatial_helper.h"
+#include "base/clock.h"
+#include "base/data_dir.h"
 #include "base/log.h"
+#include "base/redact.h"
+#include "base/task.h"
 #include "components/install_flags.h"
 #include "control/control_client.h"
+#include "platform/close_signals.h"
+#include "platform/dialogs.h"
 #include "platform/panic.h"
 #include "platform/small_utils.h"
 #include "platform/stack_trace.h"
-#include "platform/system_info.h"
 #include "platform/system_monitor.h"
 #include "platform/ui_watchdog.h"
 #include "platform/window_system.h"
@@ -24,20 +29,6 @@
 #include "ui/control_window.h"
 
 namespace lw {
-
-std::string localStartTimeText() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-  return buf;
-}
-
-std::string runBannerLine(std::string_view product, std::string_view version, std::string_view startTime) {
-  return "===== RUN " + std::string(product) + " " + std::string(version) + " started " + std::string(startTime) +
-         " =====";
-}
 
 std::string effectQualityName(int q) {
   static const char* names[] = {"Draft (fastest)", "High (balanced)", "Ultra (sharpest)"};
@@ -71,7 +62,7 @@ class BackgroundTasks {
   }
 
   void stop() {
-    if (!a_.quit.raised()) a_.quit.raise();
+    a_.quit.fire();
     for (auto& t : threads_) {
       if (t.joinable()) t.join();
     }
@@ -100,6 +91,9 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
   logf("Startup: control socket started.");
   if (handleInstallFlags(args)) return 0;
 
+  a.projs = findProjects(candidateDirs(a.exeDir, a.st.source_dir));
+  logf("Startup: projects scanned.");
+
   a.mons = listMonitors();
   for (std::size_t i = 0; i < a.mons.size(); ++i) {
     const Monitor& m = a.mons[i];
@@ -109,6 +103,17 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
   if (pick.index >= 0) {
     logf("Show display: Display %d (%s) - %s.", pick.index + 1, a.mons[pick.index].Name, pick.reason);
   }
+
+  if (a.projs.empty()) {
+    std::string looked;
+    for (const auto& d : candidateDirs(a.exeDir, a.st.source_dir)) {
+      if (!looked.empty()) looked += " | ";
+      looked += d.string();
+    }
+    logf("No projects found. Looked in: %s", looked);
+  }
+  a.loadProjectIdx(a.pickProject());
+  logf("Startup: project loaded.");
 
   logReleaseNotesIfNew(a.st, kAppVersion);
 
@@ -141,14 +146,17 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
 
 int runGui(const std::vector<std::string>& args, const GuiHooks& hooks) {
   App& a = app();
+  if (a.dataDir.empty()) a.dataDir = dataDir();
+  const std::string folder = a.dataDir.string();
   struct ExitAction {
-    ~ExitAction() { cleanupPersistedToken(dataFolder()); }
-  } exitAction;
+    std::string folder;
+    ~ExitAction() { cleanupPersistedToken(folder); }
+  } exitAction{folder};
 
   setThreadDumpName("gui");
-  openLog(dataFolder());
-  captureCrashToLog((std::filesystem::path(dataFolder()) / "lumaweave-native.log").string());
-  logf("%s", runBannerLine(kAppTitle, kAppVersion, localStartTimeText()));
+  openLog(folder);
+  captureCrashToLog(logFilePath());
+  logf("%s", runBanner(kAppTitle, kAppVersion, dateTimeText(realClock().localNow())));
   logf("%s %s starting (software renderer, no GPU)", kAppTitle, kAppVersion);
 
   // From here SIGTERM and SIGINT close the program as the window's close button does; a request made
@@ -165,8 +173,7 @@ int runGui(const std::vector<std::string>& args, const GuiHooks& hooks) {
     tasks.stop();
     logf("PANIC %v", value);
     windowSystem().messageBox(kAppTitle,
-                              "The program hit an error and will close.\n\n" + value + "\n\nThe log is in " +
-                                  dataFolder(),
+                              "The program hit an error and will close.\n\n" + value + "\n\nThe log is in " + folder,
                               MessageBoxKind::Info);
     return 0;
   }
@@ -175,8 +182,10 @@ int runGui(const std::vector<std::string>& args, const GuiHooks& hooks) {
 int runProgram(const std::vector<std::string>& args, const GuiHooks& hooks) {
   if (handleSpatialHelper(args, stdin, stdout)) return 0;
   if (handleVisionDiagnostic(args, stdout, stderr)) return 0;
-  app().exeDir = exeDir();
-  fixDataFolder(app().exeDir);
+  App& a = app();
+  a.exeDir = executableDir();
+  a.dataDir = dataDir();
+  a.services.inform = [](const std::string& title, const std::string& text) { inform(title, text); };
   if (args.size() == 1 && args[0] == "--mcp-stdio") {
     if (auto s = ctlMCPServeSession(stdin, stdout); !s) {
       std::fprintf(stderr, "MCP stdio ended: %s\n", s.error().message().c_str());

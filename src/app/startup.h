@@ -21,11 +21,6 @@ int runGui(const std::vector<std::string>& args, const GuiHooks& hooks = {});
 // The window-less modes, then the GUI. args are the command-line arguments after the program's name.
 int runProgram(const std::vector<std::string>& args, const GuiHooks& hooks = {});
 
-// "2024-10-31 18:05:09" of the local time now.
-std::string localStartTimeText();
-// The line that opens every run in the log.
-std::string runBannerLine(std::string_view product, std::string_view version, std::string_view startTime);
-
 // The effect quality's name for a setting value (clamped to 0..2).
 std::string effectQualityName(int q);
 

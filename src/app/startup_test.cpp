@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/app.h"
+#include "base/data_dir.h"
 #include "control/control_client.h"
 #include "platform/canvas.h"
 #include "platform/headless_window_system.h"
@@ -46,8 +47,11 @@ const std::vector<std::string> kStartupLines = {
     "Startup: displays + settings next.",
     "Startup: settings loaded (effect quality: High (balanced), beat-advance: false).",
     "Startup: control socket started.",
+    "Startup: projects scanned.",
     "Display 1: DISPLAY1 ",
     "Show display: Display 1 (DISPLAY1) - ",
+    "No projects found. Looked in: ",
+    "Startup: project loaded.",
     "WHAT'S NEW in 0.98.340-experimental1: ",
     "Startup: control window built.",
     "Startup: auto-open check done.",
@@ -59,7 +63,7 @@ class Program {
  public:
   Program(std::vector<std::string> args, std::vector<std::string> env) {
     dir_ = testing::makeTempDir("lwapp");
-    std::vector<std::string> argv{(fs::path(exeDir()) / "lumaweave").string()};
+    std::vector<std::string> argv{(executableDir() / "lumaweave").string()};
     if (!fs::exists(argv[0])) return;
     argv.insert(argv.end(), args.begin(), args.end());
     env.push_back("LOCALAPPDATA=" + dir_);
@@ -153,7 +157,7 @@ TEST(Program, RealWindowUnderAPrivateXServer) {
   EXPECT_EQ(p.closeAndWait(), 0);
   const std::string log = p.text();
   auto lines = kStartupLines;
-  lines[5] = "Display 1: DISPLAY1 1280x800 at 0,0 primary=true";
+  lines[6] = "Display 1: DISPLAY1 1280x800 at 0,0 primary=true";
   lines.push_back("closed");
   expectInOrder(log, lines);
 }
@@ -166,12 +170,11 @@ class GuiRun : public ::testing::Test {
     hs = h.get();
     prev = setWindowSystem(std::move(h));
     dir = testing::makeTempDir("lwgui");
-    setenv("LOCALAPPDATA", dir.c_str(), 1);
-    fixDataFolder("/nonexistent");
-    app().quit.reset();
+    setDataDirForTest(dir);
+    app().dataDir = dataDir();
   }
   void TearDown() override {
-    app().quit.reset();
+    setDataDirForTest({});
     setWindowSystem(std::move(prev));
   }
   HeadlessWindowSystem* hs = nullptr;
@@ -180,8 +183,8 @@ class GuiRun : public ::testing::Test {
 };
 
 TEST_F(GuiRun, PanicAfterTheLogOpensIsShownAndTheExitActionStillRuns) {
-  const fs::path ours = fs::path(dataFolder()) / "ctl.token";
-  const fs::path theirs = fs::path(dataFolder()) / "ctl-token.bin";  // another instance's
+  const fs::path ours = app().dataDir / "ctl.token";
+  const fs::path theirs = app().dataDir / "ctl-token.bin";  // another instance's
   std::ofstream(ours) << "t1";
   std::ofstream(theirs) << "t2";
   notePersistedTokenWritten(ours.string());
@@ -192,13 +195,13 @@ TEST_F(GuiRun, PanicAfterTheLogOpensIsShownAndTheExitActionStillRuns) {
     if (step == "settings") panic("injected failure");
   };
   EXPECT_EQ(runGui({}, hooks), 0);
-  const std::string log = cap.text() + slurp(fs::path(dataFolder()) / "lumaweave-native.log");
+  const std::string log = cap.text() + slurp(app().dataDir / "lumaweave-native.log");
   EXPECT_NE(log.find("PANIC injected failure"), std::string::npos) << log;
   EXPECT_EQ(log.find("closed"), std::string::npos);
   auto boxes = hs->boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "Lumaweave - Built by Corvana");
-  EXPECT_EQ(boxes[0].text, "The program hit an error and will close.\n\ninjected failure\n\nThe log is in " + dataFolder());
+  EXPECT_EQ(boxes[0].text, "The program hit an error and will close.\n\ninjected failure\n\nThe log is in " + app().dataDir.string());
   EXPECT_FALSE(fs::exists(ours));
   EXPECT_TRUE(fs::exists(theirs));
 }
@@ -231,13 +234,12 @@ TEST_F(GuiRun, ScreenshotEqualsTheControlPaintingAndNotesLogOncePerVersion) {
   }
   EXPECT_GT(lit, 100);
 
-  app().quit.reset();
   hooks.atStep = [](std::string_view step) {
     if (step == "loop") requestCloseControl();
   };
   EXPECT_EQ(runGui({}, hooks), 0);
-  const std::string log = cap.text() + slurp(fs::path(dataFolder()) / "lumaweave-native.log");
-  EXPECT_EQ(testing::countOf(log, "\nclosed"), 2) << log;
+  const std::string log = cap.text() + slurp(app().dataDir / "lumaweave-native.log");
+  EXPECT_EQ(testing::countOf(log, " closed\r\n"), 2) << log;
   EXPECT_EQ(testing::countOf(log, "WHAT'S NEW in 0.98.340-experimental1: the window shell"), 1) << log;
 }
 

@@ -2,6 +2,7 @@
 // readers that fall back to the .bak copy; SHA-256 digests of files and streams.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <istream>
@@ -23,6 +24,16 @@ Result<std::string> readFileAtomic(const std::filesystem::path& path);
 Result<bool> readJSONAtomic(const std::filesystem::path& path,
                             const std::function<Status(std::string_view bytes)>& decode,
                             const std::function<void()>& reset);
+
+// As writeFileAtomic, but the file (and its .bak copy) is readable and writable by the owner only
+// (0600) from the moment it is created. For keys, tokens and settings.
+Status writeFileAtomicPrivate(const std::filesystem::path& path, std::string_view data);
+
+// Reads the whole file; a missing file gives an error that errorIs errNotExist.
+Result<std::string> readFileBytes(const std::filesystem::path& path);
+
+// Tests only: replaces the wait between rename attempts (nullptr restores the real sleep).
+void setRenameRetrySleepForTest(std::function<void(std::chrono::milliseconds)> sleep);
 
 Result<std::string> sha256File(const std::filesystem::path& path);
 Result<std::string> buildFileSHA256(const std::filesystem::path& path);

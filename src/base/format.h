@@ -4,7 +4,10 @@
 //   %q  a double-quoted string with backslash escapes
 //   %g  (and %v of a float) the shortest digits that read back exactly; exponent form (1e-05,
 //       1.234567e+06, at least two exponent digits) when the decimal exponent is below -4 or at least 6
-//   %w  an error, printed as %v; errorf() keeps it as the wrapped cause
+//   %w  an error, printed as %v; errorf() keeps it as the wrapped cause (any other argument is a bad verb)
+//   %T  the argument's kind ("string", "int", "float64", "error", ...)
+// Integers also take %b %o %O %c %U, pointers %p, floats %x (hexadecimal mantissa); %+q quotes in ASCII
+// only and %#q prefers a back-quoted raw string. Widths count characters, not bytes.
 // A float argument keeps float32 precision for the shortest forms.
 #pragma once
 

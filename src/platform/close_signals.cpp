@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <thread>
 
-#include "platform/panic.h"
+#include "base/task.h"
 #include "platform/stack_trace.h"
 
 namespace lw {

@@ -93,26 +93,6 @@ std::string panicWhere(std::string_view trace) {
   return out;
 }
 
-bool runGuarded(std::string_view what, const std::function<void()>& fn) {
-  try {
-    fn();
-    return true;
-  } catch (...) {
-    logf("PANIC in %s: %v", what, currentPanicText());
-    return false;
-  }
-}
-
-bool runGuardedInternal(std::string_view what, const std::function<void()>& fn) {
-  try {
-    fn();
-    return true;
-  } catch (...) {
-    logf("ERROR internal in %s: %v", what, currentPanicText());
-    return false;
-  }
-}
-
 long long guardWindowCallback(int message, const std::function<long long()>& fn) {
   try {
     return fn();

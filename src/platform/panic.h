@@ -33,10 +33,7 @@ std::string panicWhere(std::string_view trace);
 // The trace belonging to the exception being handled: the raise site for a Panic, else the catch site.
 std::string currentPanicTrace();
 
-// Runs fn; a panic logs "PANIC in <what>: %v" and returns false.
-bool runGuarded(std::string_view what, const std::function<void()>& fn);
-// Runs fn; a panic logs "ERROR internal in <what>: %v" (no crash report) and returns false.
-bool runGuardedInternal(std::string_view what, const std::function<void()>& fn);
+// Guards for task bodies and queued closures are runGuarded and guarded in base/task.h.
 // A window procedure's guard: a panic logs "PANIC in a window callback (message %d): %v" and
 // "PANIC where: %s", and the message is answered 0.
 long long guardWindowCallback(int message, const std::function<long long()>& fn);

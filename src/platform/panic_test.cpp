@@ -38,16 +38,11 @@ TEST(PanicWhere, SummarisesProgramFrames) {
 
 [[gnu::noinline]] void raiseHere() { panic("boom"); }
 
-TEST(PanicGuards, LogTheirLinesAndCarryOn) {
+TEST(PanicGuards, WindowCallbackGuardLogsWhereAndAnswersZero) {
   testing::LogCapture cap;
-  EXPECT_FALSE(runGuarded("face split", [] { raiseHere(); }));
-  EXPECT_FALSE(runGuardedInternal("system monitor", [] { throw std::runtime_error("bad sample"); }));
-  EXPECT_TRUE(runGuarded("quiet", [] {}));
   EXPECT_EQ(guardWindowCallback(15, []() -> long long { raiseHere(); return 1; }), 0);
   EXPECT_EQ(guardWindowCallback(15, [] { return 7LL; }), 7);
   const std::string log = cap.text();
-  EXPECT_NE(log.find("PANIC in face split: boom"), std::string::npos) << log;
-  EXPECT_NE(log.find("ERROR internal in system monitor: bad sample"), std::string::npos) << log;
   EXPECT_NE(log.find("PANIC in a window callback (message 15): boom"), std::string::npos) << log;
   // The frame summary starts at the raise site, in this file.
   EXPECT_NE(log.find("PANIC where: panic_test.cpp:"), std::string::npos) << log;

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "base/format.h"
-#include "platform/panic.h"
+#include "base/task.h"
 
 extern char** environ;
 

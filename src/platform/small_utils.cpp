@@ -33,12 +33,6 @@ bool fileExists(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
-std::string camName(std::string_view entry) {
-  std::size_t p = entry.find(": ");
-  if (p == std::string_view::npos) return std::string(entry);
-  return std::string(entry.substr(p + 2));
-}
-
 double absFloat(double x) { return x >= 0 ? x : -x; }
 
 bool platformHas(Capability c) {

@@ -1,4 +1,4 @@
-// Small shared helpers: clipboard text, file presence, camera entry names, and what the platform offers.
+// Small shared helpers: clipboard text, file presence, and what the platform offers.
 #pragma once
 
 #include <string>
@@ -16,9 +16,6 @@ std::size_t utf16Units(std::string_view utf8);
 
 // True when the file system can report on the path.
 bool fileExists(const std::string& path);
-
-// The part of a camera entry ("<index>: <name>") after the first ": "; the whole entry without one.
-std::string camName(std::string_view entry);
 
 double absFloat(double x);
 

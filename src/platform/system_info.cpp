@@ -1,10 +1,8 @@
 #include "platform/system_info.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <charconv>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -98,31 +96,6 @@ std::string exePath() {
   std::error_code ec;
   auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? std::string() : p.string();
-}
-
-std::string exeDir() {
-  std::string p = exePath();
-  if (p.empty()) return std::filesystem::current_path().string();
-  return std::filesystem::path(p).parent_path().string();
-}
-
-std::string homeDir() {
-  const char* h = std::getenv("HOME");
-  if (h && *h) return h;
-  if (passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
-  return "/tmp";
-}
-
-std::string xdgConfigHome() {
-  const char* v = std::getenv("XDG_CONFIG_HOME");
-  if (v && *v == '/') return v;
-  return homeDir() + "/.config";
-}
-
-std::string xdgDataHome() {
-  const char* v = std::getenv("XDG_DATA_HOME");
-  if (v && *v == '/') return v;
-  return homeDir() + "/.local/share";
 }
 
 void esKeepAwake(bool on) { windowSystem().setKeepAwake(on); }

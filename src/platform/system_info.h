@@ -1,4 +1,4 @@
-// Machine readings from /proc, the executable's location and the user's folders.
+// Machine readings from /proc and the executable's location.
 #pragma once
 
 #include <cstdint>
@@ -29,14 +29,8 @@ struct MemoryStatus {
 MemoryStatus readMemory();
 MemoryStatus parseMeminfo(std::string_view text);
 
-// The running executable's path and folder.
+// The running executable's path.
 std::string exePath();
-std::string exeDir();
-
-// $HOME (or the password database's home), and the XDG folders with their defaults.
-std::string homeDir();
-std::string xdgConfigHome();
-std::string xdgDataHome();
 
 // Keeps the system and display awake during a show (best effort).
 void esKeepAwake(bool on);

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "base/format.h"
-#include "platform/panic.h"
+#include "base/task.h"
 #include "platform/process.h"
 
 namespace lw {
@@ -185,10 +185,13 @@ void SystemMonitor::pass() {
 }
 
 void SystemMonitor::run() {
-  runGuardedInternal("system monitor", [this] {
-    start();
-    while (hooks_.sleep(std::chrono::seconds(2))) pass();
-  });
+  runGuarded(
+      "system monitor",
+      [this] {
+        start();
+        while (hooks_.sleep(std::chrono::seconds(2))) pass();
+      },
+      FailureLog::InternalError);
 }
 
 }  // namespace lw

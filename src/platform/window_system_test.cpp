@@ -119,12 +119,5 @@ TEST_F(Headless, DisplaysBoxesClipboardCaptureAndFullScreen) {
   EXPECT_FALSE(hs->setFullscreenOn(*w, 2));
 }
 
-TEST(SmallUtils, CamName) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"0: USB Camera", "USB Camera"}, {"USB Camera", "USB Camera"}, {"1: Cam: HD", "Cam: HD"}, {"2:x", "2:x"}};
-  for (auto [in, want] : cases) EXPECT_EQ(camName(in), want) << in;
-  EXPECT_EQ(absFloat(-2.5), 2.5);
-}
-
 }  // namespace
 }  // namespace lw

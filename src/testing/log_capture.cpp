@@ -35,6 +35,7 @@ LogCapture::LogCapture() {
   dir_ = makeTempDir("lwlog");
   errPath_ = dir_ + "/stderr.txt";
   redirect_ = std::make_unique<StderrToFile>(errPath_);
+  resetLogForTesting();
   openLog(dir_);
 }
 

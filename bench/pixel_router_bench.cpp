@@ -1,0 +1,47 @@
+// The renderer's per-pixel path for a legacy effect: the surface's route planned once per frame, then the
+// router and the legacy painter for every pixel of a 1920x1080 frame, on one thread.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "effects/core/pixel_router.h"
+
+namespace {
+
+void BM_RoutedLegacyFrame(benchmark::State& state, const char* id, bool depth) {
+  const int W = 1920, H = 1080;
+  const double aspect = double(W) / H;
+  const lw::rgb c1{1.0f, 0.5f, 0.1f}, c2{0.1f, 0.2f, 0.6f};
+  lw::fxFamilies families;  // no other family registered: every pixel goes to its legacy painter
+  lw::fxCtx ctx;
+  if (depth) {
+    ctx.DepthAt.fn = [](const void*, double u, double v, lw::fxDepthSample& s) {
+      s = {0.3 + 0.4 * u * v, 0.1, -0.1, 0.99, true};
+      return true;
+    };
+  }
+  std::vector<lw::rgb> row(W);
+  double t = 0;
+  for (auto _ : state) {
+    lw::fxResolved r = lw::fxResolve(id, false, families);
+    const lw::fxRoutedPlan plan = lw::fxPlanRouted(r.id, r.route, families, false);
+    for (int y = 0; y < H; ++y) {
+      const double v = (y + 0.5) / H;
+      for (int x = 0; x < W; ++x) {
+        row[x] = lw::fxPixelRoutedPlanned(plan, {}, (x + 0.5) / W, v, t, c1, c2, 1, 1, 1, aspect, ctx);
+      }
+      benchmark::DoNotOptimize(row.data());
+    }
+    t += 1.0 / 60;
+  }
+  state.counters["ns_per_pixel"] =
+      benchmark::Counter(double(W) * H * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK_CAPTURE(BM_RoutedLegacyFrame, solid, "solid", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RoutedLegacyFrame, fog, "fog", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RoutedLegacyFrame, fog_depth, "fog", true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RoutedLegacyFrame, plasma, "plasma", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RoutedLegacyFrame, default_wave, "not-a-legacy-id", false)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,205 @@
+#include <system_error>
+
+#include "app/app.h"
+#include "base/log.h"
+#include "project/project_store.h"
+#include "project/scene_edits.h"
+
+namespace fs = std::filesystem;
+
+namespace lw {
+namespace {
+
+// Runs a function when the scope ends.
+template <class F>
+struct AtExit {
+  F f;
+  ~AtExit() { f(); }
+};
+template <class F>
+AtExit(F) -> AtExit<F>;
+
+}  // namespace
+
+std::string camName(const std::string& entry) {
+  auto at = entry.find(": ");
+  return at == std::string::npos ? entry : entry.substr(at + 2);
+}
+
+projEntry App::current() const {
+  std::lock_guard lk(curMu_);
+  return cur_;
+}
+
+void App::setCurrent(projEntry e) {
+  std::lock_guard lk(curMu_);
+  cur_ = std::move(e);
+}
+
+void App::inform(const std::string& title, const std::string& text) {
+  if (services.inform) {
+    services.inform(title, text);
+  } else {
+    logf("%s: %s", title, text);
+  }
+}
+
+std::size_t App::pickProject() const { return lw::pickProject(projs, settings.project); }
+
+void App::loadProjectIdx(std::size_t index) { loadProjectIdxHandoff(index, nullptr); }
+
+void App::makePlaceholder(const std::string& name) {
+  auto p = std::make_shared<Project>();
+  p->name = name;
+  p->map.projRes = {1920, 1080};
+  if (services.bindActiveRoomPlayer) services.bindActiveRoomPlayer(nullptr);
+  pl = newPlayer(std::move(p), fs::path());
+  pl->fxRan = services.fxMarkRanList;
+  pl->safeMode = settings.safe_mode;
+  if (services.freshSet) services.freshSet(0, 0);
+}
+
+void App::loadProjectIdxHandoff(std::size_t index, const AutoDetectHandoff* handoff) {
+  if (services.spatialAudioStop && !services.spatialAudioStop("project changed")) return;
+  if (services.dualCancel) services.dualCancel();
+  if (handoff != nullptr) {
+    if (services.loadAutoDetectProject) services.loadAutoDetectProject(index, *handoff);
+    return;
+  }
+
+  std::unique_lock admission(camJobAdmissionMu);
+  if (services.camJobRunning && services.camJobRunning()) {
+    admission.unlock();
+    logf("A scan or calibration is running - finish or stop it before switching projects.");
+    inform("Project", "A scan or calibration is running. Finish or stop it before switching projects.");
+    return;
+  }
+  std::lock_guard studio(studioContextMu);
+
+  bool wasCalPaused = false, wasBlackout = false;
+  if (pl) {
+    std::lock_guard lk(pl->mu);
+    wasCalPaused = pl->calibrationPaused;
+    wasBlackout = pl->blackout;
+  }
+  // A switch during a calibration pause never starts the show, whichever way it ends.
+  AtExit restorePause{[&] {
+    if (!wasCalPaused || !pl) return;
+    pl->SetPaused(true);
+    std::lock_guard lk(pl->mu);
+    pl->calibrationPaused = true;
+    pl->blackout = wasBlackout;
+  }};
+
+  if (services.directorCancel) services.directorCancel();
+  if (services.visionDiagnosticCancel) services.visionDiagnosticCancel();
+  if (services.showAudioInvalidate) services.showAudioInvalidate();
+  if (services.viewerClearProject) services.viewerClearProject();
+  setCurrent(projEntry{});
+  lastPhoto.clear();
+
+  if (index >= projs.size()) {
+    makePlaceholder("No project");
+    return;
+  }
+  const projEntry entry = projs[index];
+  auto loaded = loadProject(entry.Path);
+  if (!loaded) {
+    logf("ERROR could not read %s: %v", entry.Path.string(), loaded.error());
+    makePlaceholder("Unreadable project");
+    return;
+  }
+  auto proj = std::make_shared<Project>(std::move(*loaded));
+
+  setCurrent(entry);
+  const fs::path content = entry.Content.empty() ? dataDir / "content" : entry.Content;
+  if (services.wireFxTagsFromCatalog) services.wireFxTagsFromCatalog(content);
+
+  std::string photo = entry.Path.string();
+  if (photo.size() >= 5 && photo.compare(photo.size() - 5, 5, ".json") == 0) photo.resize(photo.size() - 5);
+  photo += ".photo.jpg";
+  std::error_code ec;
+  if (fs::exists(photo, ec)) lastPhoto = photo;
+
+  if (services.applyOverlay) services.applyOverlay(*proj, entry.Path);
+  loadSavedScenes(*proj, entry.Path);
+  if (services.applyCovFlags) services.applyCovFlags(*proj, proj->photocam);
+
+  logf("Loaded project \"%s\": %d surfaces, %d scenes, map mode %s, %d calibration points, pictures from %s",
+       proj->name, proj->surfaceCount(), proj->sceneCount(), proj->map.mode, proj->pairCount(),
+       entry.Content.string());
+  if (settings.indoor && proj->map.mode == "identity" && proj->surfaceCount() > 0) {
+    logf("WARNING: \"%s\" is NOT CALIBRATED (map mode identity) - the show displays current normalized outlines "
+         "with UNVERIFIED placement. Calibration is optional for display, needed for room alignment.",
+         proj->name);
+  }
+  warnOutlinesCam(proj.get(), entry.Path);
+
+  if (pl) {
+    pl->SetProject(proj, content);
+    std::lock_guard lk(pl->mu);
+    if (pl->R) pl->R->StudioProjectPath = entry.Path.string();
+  } else {
+    auto fresh = newPlayer(proj, content);
+    if (services.bindActiveRoomPlayer) services.bindActiveRoomPlayer(fresh);
+    pl = fresh;
+    std::lock_guard lk(pl->mu);
+    if (pl->R) pl->R->StudioProjectPath = entry.Path.string();
+    pl->fxRan = services.fxMarkRanList;
+    pl->safeMode = settings.safe_mode;
+    pl->beatAdvance = settings.beat_advance;
+    if (settings.safe_mode && services.safeModeShow) services.safeModeShow(*proj);
+  }
+  if (services.bindActiveRoomPlayer) services.bindActiveRoomPlayer(pl);
+  if (services.bindRoomCorrectionProject) {
+    std::uint64_t gen = services.playerRoomProjectGeneration ? services.playerRoomProjectGeneration(pl) : 0;
+    services.bindRoomCorrectionProject(gen);
+  }
+
+  settings.project = entry.Path.string();
+  if (services.saveSettings) {
+    if (auto st = services.saveSettings(); !st) logf("ERROR saving settings: %v", st.error());
+  }
+
+  if (services.freshLoadEvent) services.freshLoadEvent();
+  if (services.reliefRebuild) services.reliefRebuild();
+  if (services.objiqOnLoad) services.objiqOnLoad();
+}
+
+void App::warnOutlinesCam(const Project* p, const fs::path& path) {
+  if (p == nullptr || p->surfaceCount() == 0) return;
+  const std::string cam = camName(settings.camera);
+  if (cam.empty()) return;
+  const std::string key = path.string() + "|" + cam;
+  if (warnedOutlineCams_.count(key)) return;
+  if (services.zeziPhotoCamMismatch && services.zeziPhotoCamMismatch(p->photocam, settings.camera)) {
+    warnedOutlineCams_.insert(key);
+    logf("WARNING: \"%s\" outlines came from a photo taken by %q, but the camera now is %q - they may sit wrong on "
+         "the room. Run Detect from the Outline editor (or start Zezi calibration) to make fresh ones from this "
+         "camera.",
+         p->name, p->photocam, cam);
+    return;
+  }
+  if (p->photocam.empty() && services.zeziNeedsProvenanceAsk &&
+      services.zeziNeedsProvenanceAsk(p->photocam, p->outlines_unknown_cam_ok_for, p->surfaceCount(),
+                                      settings.camera)) {
+    warnedOutlineCams_.insert(key);
+    logf("WARNING: \"%s\" outlines have no recorded photo camera, so the app cannot verify they line up with %s - "
+         "if things sit wrong on the room, start Zezi calibration once and answer its outlines question (or run "
+         "Detect from the Outline editor).",
+         p->name, cam);
+  }
+}
+
+void App::setLastTest(const calTestView& v, const std::string& details) {
+  std::lock_guard lk(testMu_);
+  lastTest_ = v;
+  lastTestDetails_ = details;
+}
+
+std::pair<calTestView, std::string> App::lastTest() const {
+  std::lock_guard lk(testMu_);
+  return {lastTest_, lastTestDetails_};
+}
+
+}  // namespace lw

@@ -1,0 +1,86 @@
+#include "effects/core/fx_ctx.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/checked_cast.h"
+
+namespace lw {
+namespace {
+
+bool inUnit(double x) { return std::isfinite(x) && x >= 0 && x <= 1; }
+
+// Even-odd crossing rule on a closed polygon. Stand-in for the shared polygon helper of the project
+// area; switch to it once that has landed.
+bool pointInPolygon(const std::vector<fxPoint>& p, double x, double y) {
+  if (p.size() < 3) return false;
+  bool in = false;
+  for (std::size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
+    double xi = p[i].X, yi = p[i].Y, xj = p[j].X, yj = p[j].Y;
+    if ((y < yi) != (y < yj) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
+  }
+  return in;
+}
+
+}  // namespace
+
+fxDepthSample fxCtx::SampleDepth(double u, double v) const {
+  const fxDepthSample none{};
+  if (!inUnit(u) || !inUnit(v)) return none;
+  fxDepthSample s;
+  if (DepthAt.fn) {
+    s = fxDepthSample{};
+    s.known = DepthAt.fn(DepthAt.user, u, v, s);
+  } else if (Depth && Depth->W > 0 && Depth->H > 0 &&
+             Depth->D.size() >= static_cast<std::size_t>(Depth->W) * static_cast<std::size_t>(Depth->H)) {
+    std::int64_t x = std::min<std::int64_t>(Depth->W - 1, truncToI64(u * Depth->W));
+    std::int64_t y = std::min<std::int64_t>(Depth->H - 1, truncToI64(v * Depth->H));
+    s = fxDepthSample{Depth->D[static_cast<std::size_t>(y * Depth->W + x)], 0, 0, 1, true};
+  } else {
+    return none;
+  }
+  if (!s.known || !std::isfinite(s.d) || !std::isfinite(s.nx) || !std::isfinite(s.ny) || !std::isfinite(s.nz)) {
+    return none;
+  }
+  return s;
+}
+
+void fxCtx::WarpUV(double u, double v, double k, double& ou, double& ov) const {
+  ou = u;
+  ov = v;
+  if (k == 0) return;
+  fxDepthSample s = SampleDepth(u, v);
+  if (!s.known) return;
+  double e = clamp01(s.d);
+  ou = clamp01(u + s.nx * k * (1 - 0.5 * e));
+  ov = clamp01(v + s.ny * k * (1 - 0.5 * e));
+}
+
+fxCtx::Peer fxCtx::PeerInteraction(double u, double v) const {
+  Peer p;
+  if (Peers.empty()) return p;
+  double best = 1;
+  for (const fxOutline& o : Peers) {
+    double d = fhypot(u - (o.X0 + o.X1) / 2, v - (o.V0 + o.V1) / 2);
+    if (d < best) best = d;
+  }
+  p.distance = best;
+  p.near = best < 0.25;
+  p.glow = p.near ? static_cast<float>((1 - 4 * best) * 0.35) : 0.0f;
+  return p;
+}
+
+fxDepthSample fxSampleRoomDepthAndNormal(double u, double v, const fxCtx& ctx) {
+  // The normal grid, object knowledge, wrap table, room model and environment depth join here as the
+  // room subsystems land; today the context's own depth is the only source.
+  return ctx.SampleDepth(u, v);
+}
+
+bool roomOutlineContains321(const fxOutline& o, double u, double v) {
+  if (o.Contour.size() > 2) return pointInPolygon(o.Contour, u, v);
+  double x0 = std::min(o.X0, o.X1), x1 = std::max(o.X0, o.X1);
+  double y0 = std::min(o.V0, o.V1), y1 = std::max(o.V0, o.V1);
+  return u >= x0 && u <= x1 && v >= y0 && v <= y1;
+}
+
+}  // namespace lw

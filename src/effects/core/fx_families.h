@@ -1,0 +1,140 @@
+// The slots through which the pixel routers reach the effect families. The routers live below the families,
+// so each family fills its slots once at start-up (from the application's ordered registration list) before
+// any frame renders; the slots are plain function pointers and are only read afterwards. An empty slot is a
+// family that is not part of this build: the routers skip its rows and the pixel goes on down the chain.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "effects/core/fx_ctx.h"
+#include "effects/core/fx_math.h"
+
+namespace lw {
+
+// A family's answer for one pixel: its colour, and whether it paints this id at all.
+struct fxClaim {
+  rgb c;
+  bool ok = false;
+};
+
+using fxClock = std::chrono::system_clock::time_point;
+using fxIdTest = bool (*)(std::string_view id);
+
+// Three 64-bit channels, as the Christmas effects paint them.
+struct fxRGB64 {
+  double r = 0, g = 0, b = 0;
+};
+
+struct XmasEffectItem {
+  std::string_view ID;
+  fxRGB64 (*RenderPixel)(const XmasEffectItem& self, double u, double v, double T) = nullptr;
+  fxRGB64 (*ContextRender)(const XmasEffectItem& self, double u, double v, double T, const fxCtx& ctx) = nullptr;
+  const void* data = nullptr;  // the effect's own parameters
+};
+
+// Result of the room placement: placed coordinates, five room measures and three flags (the first two go to
+// the finishing pass, the third asks for it).
+struct fxPlacement {
+  double pu = 0, pv = 0;
+  double depth = 0, nx = 0, ny = 0, nz = 1, edge = 0;
+  bool flag1 = false, flag2 = false, finish = false;
+};
+
+// (id, now, u, v, T, c1, c2, scale, inten, aspect, ctx)
+using fxLiveFn = fxClaim (*)(std::string_view, fxClock, double, double, double, rgb, rgb, double, double, double,
+                             const fxCtx&);
+// (id, u, v, t, speed, scale, inten, c1, c2, ctx)
+using fxEngineFn = fxClaim (*)(std::string_view, double, double, double, double, double, double, rgb, rgb,
+                               const fxCtx&);
+// (id, u, v, T, ctx)
+using fxStudyFn = fxClaim (*)(std::string_view, double, double, double, const fxCtx&);
+// (frame, u, v, inten)
+using fxKiroFn = rgb (*)(const KiroFrame*, double, double, double);
+// (frame, u, v, c1, c2, inten)
+using fxKiroColourFn = rgb (*)(const KiroFrame*, double, double, rgb, rgb, double);
+
+struct fxFamilies {
+  // Live-camera sensing: the botanical silhouette.
+  fxClaim (*botanicalPixel)(std::string_view id, double u, double v, double inten, const fxCtx& ctx) = nullptr;
+  fxIdTest isBotanicalFX = nullptr;
+
+  // Antigravity hundred effects.
+  fxIdTest isAG100FX = nullptr;
+  rgb (*sampleAG100Field)(const AG100Field& field, double u, double v, double inten) = nullptr;
+  fxEngineFn RenderAG100PixelWithCtx = nullptr;
+
+  // Zever effects.
+  fxStudyFn recoveredSpatialVisualWithCtx = nullptr;
+
+  // Zodiru and Dedorud room engines.
+  fxIdTest isCarbonFX = nullptr;
+  fxIdTest isChimeraFX = nullptr;
+  fxEngineFn RenderChimeraPixelWithCtx = nullptr;
+  fxEngineFn RenderCarbonPixelWithCtx = nullptr;
+
+  // Effect studies.
+  fxStudyFn recoveredRTXPixelWithCtx = nullptr;
+  fxClaim (*coarenaThumbnailPixel)(std::string_view id, double u, double v, double T) = nullptr;
+  fxClaim (*qzPixel)(std::string_view id, double u, double v, double t, rgb c1, rgb c2, double speed, double scale,
+                     double inten, double aspect) = nullptr;
+
+  // Late depth studies ("rodurev-").
+  rgb (*rodurevSampleGPUFrame)(std::span<const std::uint8_t> rgba, int w, int h, double u, double v) = nullptr;
+  fxClaim (*RenderRodurevPixelWithCtx)(std::string_view id, double u, double v, double t, double speed,
+                                       double scale, double inten, const fxCtx& ctx) = nullptr;
+
+  // Kiro pixel effects.
+  fxIdTest kiroMissingID = nullptr, kiroZeverID = nullptr, kiroMathID = nullptr, kiroSpaceID = nullptr,
+           kiroOutlineID = nullptr, kiroCellID = nullptr;
+  fxKiroFn kiroMissingPixel = nullptr;
+  fxKiroFn kiroSpacePixel = nullptr;
+  fxKiroColourFn kiroInkPixel = nullptr, kiroOutlinePixel = nullptr, kiroVoronoiPixel = nullptr,
+                 kiroReactionPixel = nullptr, kiroCellPixel = nullptr;
+  rgb (*kiroAttractorPixel)(const KiroFrame* frame, double u, double v, rgb c1, double inten) = nullptr;
+
+  // Nebulon and Grillhouse packs.
+  fxClaim (*ghSurfacePixel)(std::string_view id, double u, double v, double T, double scale, double inten) = nullptr;
+  fxLiveFn fxNebulonPixelLive = nullptr;
+
+  // Christmas and mansion packs.
+  std::span<const XmasEffectItem> (*GetXmasEffects)() = nullptr;
+  fxLiveFn fxMansionPixelLive = nullptr;
+
+  // Showcase demos.
+  rgb (*demoAVRenderPixel)(int chapter, double u, double v, double T, double aspect, const fxCtx& ctx) = nullptr;
+  int demoAVChapters = 5;
+  fxIdTest isDemoShowcase = nullptr;
+  rgb (*demoShowcasePixel)(double u, double v, double T, rgb c1, rgb c2, double speed, double scale, double inten,
+                           double aspect, const fxCtx& ctx) = nullptr;
+
+  // Zovo ideas.
+  fxLiveFn fxZovoPixelLive = nullptr;
+  rgb (*zovoZeziRoomEnhance)(rgb c, double u, double v, double T, rgb c1, rgb c2, const fxCtx& ctx) = nullptr;
+
+  // Relicrun packs, the theme-park world and the modern library.
+  fxLiveFn fxRelicrunPixelLive = nullptr;
+  fxLiveFn fxRelicrun2PixelLive = nullptr;
+  fxLiveFn fxParklandPixelLive = nullptr;
+  fxLiveFn fxModernLive = nullptr;
+
+  // Physics engine: the stand-alone look where no simulation runs.
+  rgb (*physFallbackPixel)(std::string_view id, double u, double v, double T, rgb c1, rgb c2, double inten,
+                           double aspect) = nullptr;
+
+  // Room placement and finishing passes. Without them placement leaves (u, v) alone and asks for no pass.
+  fxPlacement (*fxAutoPlaceRoomUVForEffect)(std::string_view id, double u, double v, const fxCtx& ctx) = nullptr;
+  rgb (*fxEnhanceAllEffectsWithRoomDepthCtx)(bool flag1, bool flag2, rgb c, double u, double v, double T,
+                                             double depth, double nx, double ny, double nz, double edge,
+                                             const fxCtx& ctx) = nullptr;
+};
+
+// The process-wide registry: families write it at start-up, before the first frame; read-only afterwards.
+fxFamilies& fxFamilyRegistry();
+
+// Room placement through the registry, or the neutral placement when none is registered.
+fxPlacement fxPlace(const fxFamilies& fam, std::string_view id, double u, double v, const fxCtx& ctx);
+
+}  // namespace lw

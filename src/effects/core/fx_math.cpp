@@ -1,0 +1,159 @@
+#include "effects/core/fx_math.h"
+
+#include <cmath>
+
+#include "base/checked_cast.h"
+
+namespace lw {
+namespace {
+
+struct Tables {
+  std::array<double, kSinTableSize + 1> sin{};
+  std::array<double, kExpTableSize + 1> exp{};
+  PowTable p16{};
+  PowTable p07{};
+  Tables() {
+    for (int i = 0; i <= kSinTableSize; ++i) {
+      sin[i] = std::sin((i * 6.283185307179586) * (1.0 / 8192));
+    }
+    for (int i = 0; i <= kExpTableSize; ++i) {
+      exp[i] = std::exp((i * 24.0) * (1.0 / 8192) - 16);
+    }
+    p16 = powLUTof(1.6);
+    p07 = powLUTof(0.7);
+  }
+};
+
+const Tables& tables() {
+  static const Tables t;
+  return t;
+}
+
+// Forces the tables to exist before main(), so no render thread ever races their construction.
+const Tables& kTables = tables();
+
+}  // namespace
+
+const std::array<double, kSinTableSize + 1>& sinTable = tables().sin;
+const std::array<double, kExpTableSize + 1>& expTable = tables().exp;
+const PowTable& pow16Table = tables().p16;
+const PowTable& pow07Table = tables().p07;
+
+PowTable powLUTof(double p) {
+  PowTable t{};
+  for (int i = 0; i <= kPowTableSize; ++i) t[i] = std::pow(i * (1.0 / 2048), p);
+  return t;
+}
+
+double fsin(double x) {
+  double turns = x * 0.15915494309189535;
+  double frac = turns - std::floor(turns);
+  // NaN (from NaN or infinite x) converts to 0, which selects entry 0.
+  std::int64_t idx = truncToI64(frac * 8192 + 0.5) & 8191;
+  return kTables.sin[static_cast<std::size_t>(idx)];
+}
+
+double fcos(double x) { return fsin(x + 1.5707963267948966); }
+
+double fhypot(double a, double b) { return std::sqrt(a * a + b * b); }
+
+double powLUT(const PowTable& table, double x) {
+  if (std::isnan(x)) return 0;
+  double a = clamp01(x);
+  double s = a * 2048;
+  std::int64_t i = truncToI64(s);
+  double f = s - static_cast<double>(i);
+  if (i >= kPowTableSize) return table[kPowTableSize];
+  return table[i] + f * (table[i + 1] - table[i]);
+}
+
+double pow16(double x) { return powLUT(kTables.p16, x); }
+double pow07(double x) { return powLUT(kTables.p07, x); }
+
+double hash2(std::int64_t x, std::int64_t y) {
+  std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u;
+  h ^= h >> 13;
+  h *= 1274126177u;
+  h ^= h >> 16;
+  return static_cast<double>(h & 0xFFFFFFu) * (1.0 / 16777216.0);
+}
+
+double vnoise(double x, double y) {
+  double x0 = std::floor(x), y0 = std::floor(y);
+  double fx = x - x0, fy = y - y0;
+  double sx = fx * fx * (3 - 2 * fx);
+  double sy = fy * fy * (3 - 2 * fy);
+  std::int64_t xi = truncToI64(x0), yi = truncToI64(y0);
+  std::int64_t xi1 = wrapAddI64(xi, 1), yi1 = wrapAddI64(yi, 1);
+  double a = hash2(xi, yi), b = hash2(xi1, yi), c = hash2(xi, yi1), d = hash2(xi1, yi1);
+  return (a + (b - a) * sx) * (1 - sy) + (c + (d - c) * sx) * sy;
+}
+
+double fbm(double x, double y) {
+  return vnoise(x, y) * 0.5 + vnoise(x * 2.03, y * 2.03) * 0.25 + vnoise(x * 4.1, y * 4.1) * 0.125 +
+         vnoise(x * 8.3, y * 8.3) * 0.0625;
+}
+
+double clamp01(double x) {
+  if (x < 0) return 0;
+  if (x > 1) return 1;
+  return x;
+}
+
+double smooth(double edge0, double edge1, double x) {
+  double t = clamp01((x - edge0) / (edge1 - edge0));
+  // x on both edges is 0/0: treat it as the lower end rather than letting NaN reach a colour.
+  if (std::isnan(t)) t = 0;
+  return t * t * (3 - 2 * t);
+}
+
+double easeInOutCubic(double x) {
+  double t = clamp01(x);
+  if (t < 0.5) return t * (4 * t * t);
+  double k = -2 * t + 2;
+  return 1 - k * k * k * 0.5;
+}
+
+namespace {
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+}  // namespace
+
+rgb parseHex(std::string_view s, rgb def) {
+  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+  if (!s.empty() && s.front() == '#') s.remove_prefix(1);
+  char buf[6];
+  if (s.size() == 3) {
+    for (int i = 0; i < 3; ++i) buf[2 * i] = buf[2 * i + 1] = s[i];
+  } else if (s.size() == 6) {
+    for (int i = 0; i < 6; ++i) buf[i] = s[i];
+  } else {
+    return def;
+  }
+  std::uint32_t v = 0;
+  for (char c : buf) {
+    int d = hexDigit(c);
+    if (d < 0) return def;
+    v = v * 16 + static_cast<std::uint32_t>(d);
+  }
+  return {static_cast<float>((v >> 16) & 255) / 255.0f, static_cast<float>((v >> 8) & 255) / 255.0f,
+          static_cast<float>(v & 255) / 255.0f};
+}
+
+double fexp(double x) {
+  if (x < -16) return 0;
+  if (x > 8) return std::exp(x);
+  double s = (x + 16) * 341.3333333333333;
+  std::int64_t i = truncToI64(s);
+  double f = s - static_cast<double>(i);
+  if (i >= kExpTableSize) return kTables.exp[kExpTableSize];
+  return kTables.exp[i] + f * (kTables.exp[i + 1] - kTables.exp[i]);
+}
+
+}  // namespace lw

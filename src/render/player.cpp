@@ -1,0 +1,58 @@
+#include "render/player.h"
+
+#include "project/project_store.h"
+
+namespace lw {
+
+Renderer::Renderer(std::shared_ptr<Project> project, std::filesystem::path contentDir)
+    : project_(std::move(project)), contentDir_(std::move(contentDir)) {}
+
+void Renderer::invalidate() { planGen_.fetch_add(1); }
+
+std::shared_ptr<Player> newPlayer(std::shared_ptr<Project> p, const std::filesystem::path& contentDir) {
+  auto pl = std::make_shared<Player>();
+  pl->R = std::make_unique<Renderer>(p, contentDir);
+  pl->P = std::move(p);
+  return pl;
+}
+
+void Player::SetProject(std::shared_ptr<Project> p, const std::filesystem::path& contentDir) {
+  std::lock_guard lk(mu);
+  R = std::make_unique<Renderer>(p, contentDir);
+  P = std::move(p);
+  idx = 0;
+  ++playGen;
+}
+
+void Player::SetPaused(bool on) {
+  std::lock_guard lk(mu);
+  if (paused != on) {
+    paused = on;
+    ++controlGen;
+    ++playGen;
+  }
+}
+
+PlayerState Player::State() {
+  std::lock_guard lk(mu);
+  return PlayerState{idx, paused, blackout, pinned};
+}
+
+void Player::Select(std::int64_t index) {
+  std::lock_guard lk(mu);
+  const auto n = static_cast<std::int64_t>(P ? P->sceneCount() : 0);
+  if (n == 0) {
+    idx = 0;
+  } else {
+    idx = static_cast<std::size_t>(((index % n) + n) % n);
+  }
+  ++playGen;
+}
+
+void deactivateMappingInMemory(Player& pl) {
+  if (!pl.P) return;
+  deactivateProjectMapping(*pl.P);
+  if (pl.R) pl.R->invalidate();
+}
+
+}  // namespace lw
