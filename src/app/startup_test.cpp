@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app/app.h"
 #include "base/data_dir.h"
@@ -149,11 +150,17 @@ TEST(Program, RealWindowUnderAPrivateXServer) {
   Program p({}, {"DISPLAY=" + display, "LW_PLATFORM="});
   if (!p.started()) GTEST_SKIP() << "the program is not built";
   ASSERT_TRUE(p.waitFor("entering the message loop.")) << p.text();
+  // The window appears once the message loop has flushed its first requests to the server.
   ProcessSpec q;
   q.argv = {xwininfo, "-root", "-tree", "-display", display};
-  auto tree = runProcess(q, 10s);
-  ASSERT_TRUE(tree);
-  EXPECT_NE(tree->out.find("\"Lumaweave - Built by Corvana\""), std::string::npos) << tree->out;
+  std::string tree;
+  for (int i = 0; i < 100 && tree.find("\"Lumaweave - Built by Corvana\"") == std::string::npos; ++i) {
+    if (i) std::this_thread::sleep_for(100ms);
+    auto r = runProcess(q, 10s);
+    ASSERT_TRUE(r);
+    tree = r->out;
+  }
+  EXPECT_NE(tree.find("\"Lumaweave - Built by Corvana\""), std::string::npos) << tree;
   EXPECT_EQ(p.closeAndWait(), 0);
   const std::string log = p.text();
   auto lines = kStartupLines;
