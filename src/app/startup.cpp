@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/app.h"
+#include "app/exit_save.h"
 #include "platform/close_signals.h"
 #include "app/release_notes.h"
 #include "app/vision_diagnostic_standin.h"
@@ -122,6 +123,7 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
   const char* windowed = std::getenv("LW_START_WINDOWED");
   opt.windowed = a.st.CtlWindowed || (windowed && *windowed);
   opt.monitorShown = [&a] { return !a.st.NoMonitor; };
+  opt.onDestroyed = [&a] { exitSave(a); };
   auto ctl = buildControl(opt);
   if (!ctl) {
     windowSystem().messageBox(kAppTitle, ctl.error().message(), MessageBoxKind::Info);

@@ -12,6 +12,7 @@
 #include "base/data_dir.h"
 #include "control/control_client.h"
 #include "platform/canvas.h"
+#include "project/project_store.h"
 #include "platform/headless_window_system.h"
 #include "platform/panic.h"
 #include "platform/process.h"
@@ -248,6 +249,33 @@ TEST_F(GuiRun, ScreenshotEqualsTheControlPaintingAndNotesLogOncePerVersion) {
   const std::string log = cap.text() + slurp(app().dataDir / "lumaweave-native.log");
   EXPECT_EQ(testing::countOf(log, " closed\r\n"), 2) << log;
   EXPECT_EQ(testing::countOf(log, "WHAT'S NEW in 0.98.340-experimental1: the window shell"), 1) << log;
+  EXPECT_EQ(log.find("saved on exit"), std::string::npos) << log;  // no project, no save
+}
+
+TEST_F(GuiRun, TheShownProjectIsSavedOnExit) {
+  const std::string local = testing::makeTempDir("lwlocal");
+  setenv("LOCALAPPDATA", local.c_str(), 1);
+  const fs::path file = fs::path(local) / "Lumaweave" / "projects" / "porch.json";
+  fs::create_directories(file.parent_path());
+  Project p;
+  p.name = "Porch";
+  ASSERT_TRUE(p.save(file));
+  const auto before = fs::last_write_time(file);
+  fs::last_write_time(file, before - std::chrono::hours(1));
+
+  testing::LogCapture cap;
+  GuiHooks hooks;
+  hooks.atStep = [](std::string_view step) {
+    if (step == "loop") requestCloseControl();
+  };
+  EXPECT_EQ(runGui({}, hooks), 0);
+  unsetenv("LOCALAPPDATA");
+  const std::string log = cap.text() + slurp(app().dataDir / "lumaweave-native.log");
+  expectInOrder(log, {"Loaded project \"Porch\"", "Startup: project loaded.", "Project saved on exit.", " closed\r\n"});
+  EXPECT_GT(fs::last_write_time(file), before - std::chrono::hours(1));
+  auto back = loadProject(file);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->name, "Porch");
 }
 
 }  // namespace

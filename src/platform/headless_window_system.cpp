@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace lw {
@@ -36,6 +37,7 @@ struct HeadlessWindowSystem::Impl {
   std::deque<int> answers;
   std::vector<Box> boxes;
   std::string clipboard;
+  std::optional<Rect> workArea;
   std::set<int> keys;
   WindowId capture = 0;
   WindowId next = 1;
@@ -221,6 +223,28 @@ void HeadlessWindowSystem::clientSize(WindowId w, int& width, int& height) {
   auto it = d_->wins.find(w);
   width = it == d_->wins.end() ? 0 : it->second.w;
   height = it == d_->wins.end() ? 0 : it->second.h;
+}
+
+bool HeadlessWindowSystem::windowRect(WindowId w, Rect& r) {
+  std::lock_guard lk(d_->mu);
+  auto it = d_->wins.find(w);
+  if (it == d_->wins.end()) return false;
+  r = Rect{it->second.x, it->second.y, it->second.w, it->second.h};
+  return true;
+}
+
+void HeadlessWindowSystem::setWorkArea(Rect r) {
+  std::lock_guard lk(d_->mu);
+  d_->workArea = r;
+}
+
+Rect HeadlessWindowSystem::workArea() {
+  std::lock_guard lk(d_->mu);
+  if (d_->workArea) return *d_->workArea;
+  for (const Monitor& m : d_->displays) {
+    if (m.Primary) return Rect{m.X, m.Y, m.W, m.H - 40};  // a panel along the bottom
+  }
+  return {};
 }
 
 bool HeadlessWindowSystem::present(WindowId w, const BgraView& frame) {

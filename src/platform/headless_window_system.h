@@ -34,6 +34,7 @@ class HeadlessWindowSystem : public WindowSystem {
   // The client area as last presented (width x height x 4 bytes); empty before the first present.
   std::vector<std::uint8_t> frame(WindowId w, int& width, int& height);
   void setClientSize(WindowId w, int width, int height);  // sends Resize
+  void setWorkArea(Rect r);
 
   std::string backendName() const override { return "headless"; }
   Result<WindowId> createWindow(const WindowSpec& spec, WindowHandler handler) override;
@@ -45,6 +46,8 @@ class HeadlessWindowSystem : public WindowSystem {
   bool setFullscreenOn(WindowId w, int displayIndex) override;
   void setWindowed(WindowId w, int x, int y, int width, int height) override;
   void clientSize(WindowId w, int& width, int& height) override;
+  bool windowRect(WindowId w, Rect& r) override;
+  Rect workArea() override;
   bool present(WindowId w, const BgraView& frame) override;
   void invalidate(WindowId w) override;
   int runLoop() override;

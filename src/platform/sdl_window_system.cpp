@@ -147,6 +147,26 @@ class SdlWindowSystem final : public WindowSystem {
     if (SDL_Window* win = find(w)) SDL_GetWindowSize(win, &width, &height);
   }
 
+  bool windowRect(WindowId w, Rect& r) override {
+    SDL_Window* win = find(w);
+    if (!win) return false;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowBordersSize(win, &top, &left, &bottom, &right);
+    SDL_GetWindowPosition(win, &r.x, &r.y);
+    SDL_GetWindowSize(win, &r.w, &r.h);
+    r.x -= left;
+    r.y -= top;
+    r.w += left + right;
+    r.h += top + bottom;
+    return true;
+  }
+
+  Rect workArea() override {
+    SDL_Rect u;
+    if (SDL_GetDisplayUsableBounds(0, &u) != 0) return {};
+    return Rect{u.x, u.y, u.w, u.h};
+  }
+
   bool present(WindowId w, const BgraView& frame) override {
     SDL_Window* win = find(w);
     if (!win || !frame.pixels) return false;

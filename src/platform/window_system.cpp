@@ -68,6 +68,32 @@ std::unique_ptr<WindowSystem> setWindowSystem(std::unique_ptr<WindowSystem> ws) 
   return ws;
 }
 
+void screenWH(int& width, int& height) {
+  Rect r = windowSystem().workArea();
+  if (r.w > 0 && r.h > 0) {
+    width = r.w;
+    height = r.h;
+    return;
+  }
+  width = height = 0;
+  for (const Monitor& m : windowSystem().displays()) {
+    if (m.Primary) {
+      width = m.W;
+      height = m.H;
+      return;
+    }
+  }
+}
+
+void centerOver(WindowId w, int boxW, int boxH, int& x, int& y) {
+  Rect r;
+  if (!windowSystem().windowRect(w, r)) r = Rect{};
+  x = r.x + (r.w - boxW) / 2;
+  y = r.y + (r.h - boxH) / 2;
+  if (x < 0) x = 0;
+  if (y < 0) y = 0;
+}
+
 std::vector<Monitor> listMonitors() {
   try {
     return windowSystem().displays();

@@ -19,6 +19,10 @@ namespace lw {
 
 using WindowId = std::uint64_t;  // 0: no window
 
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
 // Read-only view of 32-bit pixels: B, G, R and an ignored fourth byte, rows top-down, stride 4 x width.
 struct BgraView {
   const std::uint8_t* pixels = nullptr;
@@ -96,6 +100,10 @@ class WindowSystem {
   virtual bool setFullscreenOn(WindowId w, int displayIndex) = 0;
   virtual void setWindowed(WindowId w, int x, int y, int width, int height) = 0;
   virtual void clientSize(WindowId w, int& width, int& height) = 0;
+  // The window's outer rectangle in desktop coordinates; false when there is no such window.
+  virtual bool windowRect(WindowId w, Rect& r) = 0;
+  // The primary display's work area (without panels); may be empty when the system reports none.
+  virtual Rect workArea() = 0;
   // Copies the frame over the whole client area (nearest-neighbour stretch when the sizes differ).
   // False, drawing nothing, for a missing frame, an empty client area or a short buffer.
   virtual bool present(WindowId w, const BgraView& frame) = 0;
@@ -130,6 +138,11 @@ std::unique_ptr<WindowSystem> setWindowSystem(std::unique_ptr<WindowSystem> ws);
 
 std::unique_ptr<WindowSystem> makeHeadlessWindowSystem();
 Result<std::unique_ptr<WindowSystem>> makeSdlWindowSystem();
+
+// Size of the primary display's work area; the whole primary display when the work area is empty.
+void screenWH(int& width, int& height);
+// Position that centres a box of the given size over a window (never negative).
+void centerOver(WindowId w, int boxW, int boxH, int& x, int& y);
 
 // Nearest-neighbour copy of src over a dst of dstW x dstH (stride 4 x dstW); the fourth byte is copied.
 void stretchBgra(const BgraView& src, std::uint8_t* dst, int dstW, int dstH);

@@ -119,5 +119,25 @@ TEST_F(Headless, DisplaysBoxesClipboardCaptureAndFullScreen) {
   EXPECT_FALSE(hs->setFullscreenOn(*w, 2));
 }
 
+TEST_F(Headless, WorkAreaAndCentring) {
+  int sw = 0, sh = 0;
+  hs->setWorkArea(Rect{0, 0, 1920, 1040});
+  screenWH(sw, sh);
+  EXPECT_EQ(sh, 1040);
+  hs->setWorkArea(Rect{0, 0, 0, 0});  // empty: the whole primary display
+  screenWH(sw, sh);
+  EXPECT_EQ(sw, 1920);
+  EXPECT_EQ(sh, 1080);
+
+  auto w = hs->createWindow(WindowSpec{"owner", 0, 100, 300, 200}, nullptr);
+  ASSERT_TRUE(w);
+  int x = -1, y = -1;
+  centerOver(*w, 100, 50, x, y);
+  EXPECT_EQ(x, 100);
+  EXPECT_EQ(y, 175);
+  centerOver(*w, 500, 50, x, y);  // wider than the window at the screen's left edge
+  EXPECT_EQ(x, 0);
+}
+
 }  // namespace
 }  // namespace lw
