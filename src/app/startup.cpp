@@ -163,6 +163,10 @@ int runGui(const std::vector<std::string>& args, const GuiHooks& hooks) {
 
   // From here SIGTERM and SIGINT close the program as the window's close button does; a request made
   // during start-up is carried out once the message loop runs.
+  setDisplayLostHook([folder] {
+    logf("The connection to the display was lost; the program closes.");
+    cleanupPersistedToken(folder);
+  });
   windowSystem();
   CloseOnSignals closer([] { requestCloseControl(); });
 

@@ -134,19 +134,33 @@ TEST(Program, WindowLessModes) {
   }
 }
 
-TEST(Program, RealWindowUnderAPrivateXServer) {
-  const std::string xvfb = findExecutable("Xvfb");
-  const std::string xwininfo = findExecutable("xwininfo");
-  if (xvfb.empty() || xwininfo.empty()) GTEST_SKIP() << "Xvfb or xwininfo missing";
-  int n = 150;
-  while (n < 250 && (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))) {
-    ++n;
+// A private X server for one test, on the first free display number from 150.
+struct PrivateX {
+  std::unique_ptr<ChildProcess> server;
+  std::string display;
+  bool start() {
+    const std::string xvfb = findExecutable("Xvfb");
+    if (xvfb.empty()) return false;
+    for (int n = 150; n < 250; ++n) {
+      const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+      if (fs::exists(sock) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+      display = ":" + std::to_string(n);
+      auto x = ChildProcess::start({xvfb, display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+      if (!x) return false;
+      server = std::move(*x);
+      if (server->readUntil([&](const std::string&) { return fs::exists(sock); }, 20s)) return true;
+      server.reset();  // lost a race for the number; try the next
+    }
+    return false;
   }
-  const std::string display = ":" + std::to_string(n);
-  auto x = ChildProcess::start({xvfb, display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-  ASSERT_TRUE(x);
-  bool up = (*x)->readUntil([&](const std::string&) { return fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); }, 20s);
-  ASSERT_TRUE(up) << (*x)->output();
+};
+
+TEST(Program, RealWindowUnderAPrivateXServer) {
+  const std::string xwininfo = findExecutable("xwininfo");
+  if (xwininfo.empty()) GTEST_SKIP() << "xwininfo missing";
+  PrivateX x;
+  if (!x.start()) GTEST_SKIP() << "no private X server";
+  const std::string display = x.display;
 
   Program p({}, {"DISPLAY=" + display, "LW_PLATFORM="});
   if (!p.started()) GTEST_SKIP() << "the program is not built";
@@ -162,12 +176,24 @@ TEST(Program, RealWindowUnderAPrivateXServer) {
     tree = r->out;
   }
   EXPECT_NE(tree.find("\"Lumaweave - Built by Corvana\""), std::string::npos) << tree;
-  EXPECT_EQ(p.closeAndWait(), 0);
+  EXPECT_EQ(p.closeAndWait(), 0) << p.text();
   const std::string log = p.text();
   auto lines = kStartupLines;
   lines[6] = "Display 1: DISPLAY1 1280x800 at 0,0 primary=true";
   lines.push_back("closed");
   expectInOrder(log, lines);
+}
+
+TEST(Program, LosingTheDisplayEndsTheRunWithItsLine) {
+  PrivateX x;
+  if (!x.start()) GTEST_SKIP() << "no private X server";
+  Program p({}, {"DISPLAY=" + x.display, "LW_PLATFORM="});
+  if (!p.started()) GTEST_SKIP() << "the program is not built";
+  ASSERT_TRUE(p.waitFor("entering the message loop.")) << p.text();
+  x.server->kill();
+  EXPECT_EQ(p.wait(), 1);
+  EXPECT_NE(p.text().find("The connection to the display was lost; the program closes."), std::string::npos)
+      << p.text();
 }
 
 // In-process runs with the headless window system.

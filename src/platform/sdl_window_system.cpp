@@ -508,12 +508,17 @@ class SdlWindowSystem final : public WindowSystem {
 
 }  // namespace
 
+void installX11DisplayLostHandler();  // x11_display_lost.cpp
+
 Result<std::unique_ptr<WindowSystem>> makeSdlWindowSystem() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // The window surface through plain X11 images, not through an OpenGL renderer: nothing here needs a GPU.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     return fail(format("SDL video: %s", SDL_GetError()));
   }
+  installX11DisplayLostHandler();
   Uint32 wake = SDL_RegisterEvents(1);
   if (wake == static_cast<Uint32>(-1)) {
     SDL_Quit();

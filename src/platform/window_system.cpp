@@ -39,6 +39,30 @@ void stretchBgra(const BgraView& src, std::uint8_t* dst, int dstW, int dstH) {
 }
 
 namespace {
+std::mutex gHookMu;
+std::function<void()> gDisplayLost;
+}  // namespace
+
+void setDisplayLostHook(std::function<void()> hook) {
+  std::lock_guard lk(gHookMu);
+  gDisplayLost = std::move(hook);
+}
+
+void runDisplayLostHook() {
+  std::function<void()> h;
+  {
+    std::lock_guard lk(gHookMu);
+    h = gDisplayLost;
+  }
+  if (h) {
+    try {
+      h();
+    } catch (...) {
+    }
+  }
+}
+
+namespace {
 std::mutex gWsMu;
 std::unique_ptr<WindowSystem> gWs;
 }  // namespace

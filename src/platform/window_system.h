@@ -131,6 +131,11 @@ class WindowSystem {
   virtual int dpiForWindow(WindowId w) = 0;
 };
 
+// Runs when the connection to the display is lost for good (the X server went away): the program cannot
+// go on and ends right after the hook with exit code 1, without unwinding. Keep it short.
+void setDisplayLostHook(std::function<void()> hook);
+void runDisplayLostHook();
+
 // The process-wide window system, made on first use: headless when LW_PLATFORM=headless, else SDL2.
 WindowSystem& windowSystem();
 // Replaces the process-wide window system (tests); returns the previous one.
