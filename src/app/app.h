@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/neighbour_services.h"
-#include "app/settings_standin.h"
+#include "base/settings.h"
 #include "base/task.h"
 #include "platform/monitor.h"
 #include "project/project_discovery.h"
@@ -48,7 +48,7 @@ class App {
  public:
   // Filled by start-up.
   std::filesystem::path exeDir;
-  NativeSettings st;
+  nativeSettings st;
   std::vector<Monitor> mons;
   // Raised once, at shutdown; every long-lived task ends on it.
   Signal quit;

@@ -48,7 +48,7 @@ class BackgroundTasks {
     threads_.emplace_back([this] {
       setThreadDumpName("system monitor");
       SysmonHooks h;
-      h.noMonitor = [this] { return a_.st.NoMonitor; };
+      h.noMonitor = [] { return settingsStore().read([](const nativeSettings& s) { return s.NoMonitor; }); };
       h.sleep = [this](std::chrono::milliseconds d) { return !a_.quit.waitFor(d); };
       SystemMonitor(std::move(h)).run();
     });
@@ -85,14 +85,24 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
   logf("Startup: displays + settings next.");
   step(hooks, "settings");
   a.st = loadSettings();
-  logf("Startup: settings loaded (effect quality: %s, beat-advance: %v).", effectQualityName(a.st.effect_quality),
-       a.st.beat_advance);
+  // The project switch's view of the settings, written back when it records the shown project.
+  a.settings.project = a.st.Project;
+  a.settings.camera = a.st.Camera;
+  a.settings.indoor = a.st.Indoor;
+  a.settings.safe_mode = a.st.SafeMode;
+  a.settings.beat_advance = a.st.BeatAdvance;
+  a.services.saveSettings = [&a]() -> Status {
+    updateSettings([&a](nativeSettings& s) { s.Project = a.settings.project; });
+    return {};
+  };
+  logf("Startup: settings loaded (effect quality: %s, beat-advance: %v).", effectQualityName(a.st.EffectQuality),
+       a.st.BeatAdvance);
 
   ctlStart();
   logf("Startup: control socket started.");
   if (handleInstallFlags(args)) return 0;
 
-  a.projs = findProjects(candidateDirs(a.exeDir, a.st.source_dir));
+  a.projs = findProjects(candidateDirs(a.exeDir, a.st.SourceDir));
   logf("Startup: projects scanned.");
 
   a.mons = listMonitors();
@@ -107,7 +117,7 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
 
   if (a.projs.empty()) {
     std::string looked;
-    for (const auto& d : candidateDirs(a.exeDir, a.st.source_dir)) {
+    for (const auto& d : candidateDirs(a.exeDir, a.st.SourceDir)) {
       if (!looked.empty()) looked += " | ";
       looked += d.string();
     }
@@ -122,7 +132,7 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
   opt.title = kAppTitle;
   const char* windowed = std::getenv("LW_START_WINDOWED");
   opt.windowed = a.st.CtlWindowed || (windowed && *windowed);
-  opt.monitorShown = [&a] { return !a.st.NoMonitor; };
+  opt.monitorShown = [] { return !settingsStore().read([](const nativeSettings& s) { return s.NoMonitor; }); };
   opt.onDestroyed = [&a] { exitSave(a); };
   auto ctl = buildControl(opt);
   if (!ctl) {

@@ -47,7 +47,7 @@ const std::vector<std::string> kStartupLines = {
     "===== RUN Lumaweave - Built by Corvana 0.98.340-experimental1 started ",
     "Lumaweave - Built by Corvana 0.98.340-experimental1 starting (software renderer, no GPU)",
     "Startup: displays + settings next.",
-    "Startup: settings loaded (effect quality: High (balanced), beat-advance: false).",
+    "Startup: settings loaded (effect quality: Draft (fastest), beat-advance: false).",
     "Startup: control socket started.",
     "Startup: projects scanned.",
     "Display 1: DISPLAY1 ",
@@ -241,9 +241,10 @@ TEST_F(GuiRun, PanicAfterTheLogOpensIsShownAndTheExitActionStillRuns) {
 }
 
 TEST_F(GuiRun, ScreenshotEqualsTheControlPaintingAndNotesLogOncePerVersion) {
-  NativeSettings st;
-  st.NoMonitor = true;
-  ASSERT_TRUE(saveSettings(st));
+  updateSettings([](nativeSettings& s) {
+    s.NoMonitor = true;
+    s.LastVer.clear();
+  });
   testing::LogCapture cap;
   std::vector<std::uint8_t> shot;
   int sw = 0, sh = 0;
