@@ -240,6 +240,23 @@ TEST_F(GuiRun, PanicAfterTheLogOpensIsShownAndTheExitActionStillRuns) {
   EXPECT_TRUE(fs::exists(theirs));
 }
 
+TEST_F(GuiRun, AControlWindowThatCannotBeBuiltIsShownAndEndsTheRun) {
+  const fs::path ours = app().dataDir / "ctl.token.bak";
+  std::ofstream(ours) << "t";
+  notePersistedTokenWritten(ours.string());
+  hs->failNextCreate("no window today");
+  testing::LogCapture cap;
+  EXPECT_EQ(runGui({}), 0);
+  const std::string log = cap.text() + slurp(app().dataDir / "lumaweave-native.log");
+  auto boxes = hs->boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, "Lumaweave - Built by Corvana");
+  EXPECT_EQ(boxes[0].text, "control window: no window today");
+  EXPECT_EQ(log.find("Startup: control window built."), std::string::npos) << log;
+  EXPECT_EQ(log.find(" closed\r\n"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(ours));
+}
+
 TEST_F(GuiRun, ScreenshotEqualsTheControlPaintingAndNotesLogOncePerVersion) {
   updateSettings([](nativeSettings& s) {
     s.NoMonitor = true;
