@@ -21,15 +21,6 @@ namespace lw {
 inline constexpr const char* kAppTitle = "Lumaweave - Built by Corvana";
 inline constexpr const char* kAppVersion = "0.98.340-experimental1";
 
-// The settings the project switch reads and writes.
-struct ProjectSettings {
-  std::string project;  // path of the project shown last
-  std::string camera;   // selected camera entry: index, ": ", name
-  bool indoor = false;
-  bool safe_mode = false;
-  bool beat_advance = false;
-};
-
 struct calTestView {
   std::string Verdict, Why, Next;
   bool Bad = false, CantTest = false;
@@ -57,7 +48,7 @@ class App {
   std::vector<projEntry> projs;
   std::filesystem::path lastPhoto;
   std::shared_ptr<Player> pl;
-  ProjectSettings settings;
+  SettingsStore* settingsOverride = nullptr;  // tests: another store than the process-wide one
   SceneEditorSelection editor;
   NeighbourServices services;
 
@@ -89,6 +80,8 @@ class App {
 
   // Copies the current project's pictures into the data folder's shared content folder.
   void copyPictures();
+
+  SettingsStore& settings() const { return settingsOverride ? *settingsOverride : settingsStore(); }
 
   // Informs the user (the inform service, else the log).
   void inform(const std::string& title, const std::string& text);

@@ -85,16 +85,6 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
   logf("Startup: displays + settings next.");
   step(hooks, "settings");
   a.st = loadSettings();
-  // The project switch's view of the settings, written back when it records the shown project.
-  a.settings.project = a.st.Project;
-  a.settings.camera = a.st.Camera;
-  a.settings.indoor = a.st.Indoor;
-  a.settings.safe_mode = a.st.SafeMode;
-  a.settings.beat_advance = a.st.BeatAdvance;
-  a.services.saveSettings = [&a]() -> Status {
-    updateSettings([&a](nativeSettings& s) { s.Project = a.settings.project; });
-    return {};
-  };
   logf("Startup: settings loaded (effect quality: %s, beat-advance: %v).", effectQualityName(a.st.EffectQuality),
        a.st.BeatAdvance);
 
