@@ -18,6 +18,7 @@
 #include "platform/process.h"
 #include "platform/system_info.h"
 #include "testing/log_capture.h"
+#include "testing/private_x.h"
 #include "ui/control_window.h"
 
 namespace lw {
@@ -134,33 +135,12 @@ TEST(Program, WindowLessModes) {
   }
 }
 
-// A private X server for one test, on the first free display number from 150.
-struct PrivateX {
-  std::unique_ptr<ChildProcess> server;
-  std::string display;
-  bool start() {
-    const std::string xvfb = findExecutable("Xvfb");
-    if (xvfb.empty()) return false;
-    for (int n = 150; n < 250; ++n) {
-      const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (fs::exists(sock) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-      display = ":" + std::to_string(n);
-      auto x = ChildProcess::start({xvfb, display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-      if (!x) return false;
-      server = std::move(*x);
-      if (server->readUntil([&](const std::string&) { return fs::exists(sock); }, 20s)) return true;
-      server.reset();  // lost a race for the number; try the next
-    }
-    return false;
-  }
-};
-
 TEST(Program, RealWindowUnderAPrivateXServer) {
   const std::string xwininfo = findExecutable("xwininfo");
   if (xwininfo.empty()) GTEST_SKIP() << "xwininfo missing";
-  PrivateX x;
+  testing::PrivateX x;
   if (!x.start()) GTEST_SKIP() << "no private X server";
-  const std::string display = x.display;
+  const std::string display = x.display();
 
   Program p({}, {"DISPLAY=" + display, "LW_PLATFORM="});
   if (!p.started()) GTEST_SKIP() << "the program is not built";
@@ -185,12 +165,12 @@ TEST(Program, RealWindowUnderAPrivateXServer) {
 }
 
 TEST(Program, LosingTheDisplayEndsTheRunWithItsLine) {
-  PrivateX x;
+  testing::PrivateX x;
   if (!x.start()) GTEST_SKIP() << "no private X server";
-  Program p({}, {"DISPLAY=" + x.display, "LW_PLATFORM="});
+  Program p({}, {"DISPLAY=" + x.display(), "LW_PLATFORM="});
   if (!p.started()) GTEST_SKIP() << "the program is not built";
   ASSERT_TRUE(p.waitFor("entering the message loop.")) << p.text();
-  x.server->kill();
+  x.kill();
   EXPECT_EQ(p.wait(), 1);
   EXPECT_NE(p.text().find("The connection to the display was lost; the program closes."), std::string::npos)
       << p.text();
