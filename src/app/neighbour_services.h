@@ -55,9 +55,6 @@ struct NeighbourServices {
   std::function<bool(const std::string& photocam, const std::string& acceptedFor, std::size_t surfaces,
                      const std::string& camera)>
       zeziNeedsProvenanceAsk;
-  std::function<Status()> saveSettings;
-  // Destructive yes/no question (empty: No).
-  std::function<bool(const std::string& title, const std::string& text)> yesNoDestructive;
   // The control window's current-job text: the running guided job, empty when idle (empty slot: idle).
   std::function<std::string()> currentJob;
 

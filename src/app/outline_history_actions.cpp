@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "base/format.h"
 #include "base/log.h"
+#include "platform/dialogs.h"
 #include "project/outline_history.h"
 #include "project/outline_history_autosave.h"
 #include "project/project_json.h"
@@ -78,7 +79,7 @@ void outlineHistoryRestore(App& app, const std::string& id, const std::string& l
       "Clear active objects first if you want only the old ones). No calibration, depth, pixel masks or scenes are "
       "restored.%s",
       n, label, warn);
-  if (!sv.yesNoDestructive || !sv.yesNoDestructive("Restore this outline version?", question)) return;
+  if (!yesNoDestructive("Restore this outline version?", question)) return;
   if (auto s = outlineHistoryApply(app, folder, id, *set); !s) {
     logf("Outline history: restore save failed: %v", s.error());
   } else {

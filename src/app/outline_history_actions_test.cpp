@@ -8,6 +8,7 @@
 #include "project/outline_history.h"
 #include "project/outline_history_autosave.h"
 #include "project/project_store.h"
+#include "platform/headless_window_system.h"
 #include "testing/log_lines.h"
 #include "testing/temp_dir.h"
 
@@ -19,6 +20,16 @@ using testing::logged;
 using testing::takeLogLines;
 using testing::TempDir;
 using testing::writeFile;
+
+// A headless window system whose question boxes are answered by the test.
+class AskingWindows : public HeadlessWindowSystem {
+ public:
+  std::function<bool(const std::string&, const std::string&)> ask;
+  int messageBox(const std::string& title, const std::string& text, MessageBoxKind kind) override {
+    if (kind != MessageBoxKind::YesNo || !ask) return HeadlessWindowSystem::messageBox(title, text, kind);
+    return ask(title, text) ? kBoxYes : kBoxNo;
+  }
+};
 
 Surface surf(std::string id, double x, std::string parent = "") {
   Surface s;
@@ -40,6 +51,8 @@ struct HistoryFixture {
   std::vector<Project> seen;
   std::vector<std::string> questions;
   bool answer = true;
+  AskingWindows* windows = new AskingWindows;
+  std::unique_ptr<WindowSystem> prevWindows = setWindowSystem(std::unique_ptr<WindowSystem>(windows));
 
   HistoryFixture() {
     app.dataDir = dir / "data";
@@ -52,7 +65,7 @@ struct HistoryFixture {
     p->map.mode = "identity";
     app.pl = newPlayer(p, dir / "content");
     app.setCurrent(projEntry{"Room", path, dir / "content"});
-    app.services.yesNoDestructive = [this](const std::string& title, const std::string& text) {
+    windows->ask = [this](const std::string& title, const std::string& text) {
       questions.push_back(title + "|" + text);
       return answer;
     };
@@ -64,6 +77,7 @@ struct HistoryFixture {
   }
   ~HistoryFixture() {
     outlineHistoryAutosave().flush();
+    setWindowSystem(std::move(prevWindows));
     setPostSaveHook(nullptr);
     setDataDirForTest({});
   }

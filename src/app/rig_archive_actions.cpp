@@ -6,6 +6,7 @@
 #include "base/atomic_file.h"
 #include "base/format.h"
 #include "base/log.h"
+#include "platform/dialogs.h"
 #include "calibration/calibration_state.h"
 #include "calibration/vc/vc_run_folder.h"
 #include "camera/camera_command.h"
@@ -208,7 +209,7 @@ void recoverArchivedSetup(App& app) {
       "backed up first. Fit is UNVERIFIED because the camera/projector may have moved. Output stays paused; review "
       "before pressing Play. Archive files are kept.\n\nRestore this setup?",
       stamp, archived->surfaceCount(), archived->sceneCount());
-  if (!app.services.yesNoDestructive || !app.services.yesNoDestructive("Recover archived setup", text)) return;
+  if (!yesNoDestructive("Recover archived setup", text)) return;
   if (auto s = rigRestoreArchive(app, a, *archived); !s) app.inform("Recovery stopped", s.error().message());
 }
 

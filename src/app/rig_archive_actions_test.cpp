@@ -12,6 +12,7 @@
 #include "project/project_json.h"
 #include "project/project_store.h"
 #include "project/rig_archive.h"
+#include "platform/headless_window_system.h"
 #include "testing/log_lines.h"
 #include "testing/temp_dir.h"
 
@@ -24,6 +25,16 @@ using testing::readFile;
 using testing::takeLogLines;
 using testing::TempDir;
 using testing::writeFile;
+
+// A headless window system whose question boxes are answered by the test.
+class AskingWindows : public HeadlessWindowSystem {
+ public:
+  std::function<bool(const std::string&, const std::string&)> ask;
+  int messageBox(const std::string& title, const std::string& text, MessageBoxKind kind) override {
+    if (kind != MessageBoxKind::YesNo || !ask) return HeadlessWindowSystem::messageBox(title, text, kind);
+    return ask(title, text) ? kBoxYes : kBoxNo;
+  }
+};
 using SysClock = std::chrono::system_clock;
 
 const SysClock::time_point kT0 = SysClock::time_point(std::chrono::seconds(1'700'000'000)) +
@@ -65,6 +76,8 @@ struct RigFixture {
   std::vector<fs::path> items;  // in archive order
   std::vector<std::string> questions;
   std::vector<std::string> informs;
+  AskingWindows* windows = new AskingWindows;
+  std::unique_ptr<WindowSystem> prevWindows = setWindowSystem(std::unique_ptr<WindowSystem>(windows));
 
   RigFixture() {
     app.dataDir = dir / "data";
@@ -75,7 +88,7 @@ struct RigFixture {
     EXPECT_TRUE(p.save(path));
     app.pl = newPlayer(std::make_shared<Project>(p), dir / "content");
     app.setCurrent(projEntry{"Room", path, dir / "content"});
-    app.services.yesNoDestructive = [this](const std::string& t, const std::string& x) {
+    windows->ask = [this](const std::string& t, const std::string& x) {
       questions.push_back(t + "|" + x);
       return true;
     };
@@ -87,7 +100,10 @@ struct RigFixture {
     for (std::size_t i = 1; i < items.size(); ++i) writeFile(items[i], "content of " + items[i].filename().string());
     takeLogLines();
   }
-  ~RigFixture() { setDataDirForTest({}); }
+  ~RigFixture() {
+    setDataDirForTest({});
+    setWindowSystem(std::move(prevWindows));
+  }
 
   bool reset(RigResetSeams seams = {}) {
     if (!seams.now) seams.now = [] { return kT0; };
