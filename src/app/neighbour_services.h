@@ -55,6 +55,8 @@ struct NeighbourServices {
   std::function<bool(const std::string& photocam, const std::string& acceptedFor, std::size_t surfaces,
                      const std::string& camera)>
       zeziNeedsProvenanceAsk;
+  // The control window's current-job text: the running guided job, empty when idle (empty slot: idle).
+  std::function<std::string()> currentJob;
 
   // Scene editor.
   std::function<std::vector<fxInfo>()> catalogue;
