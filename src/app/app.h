@@ -10,19 +10,16 @@
 #include <vector>
 
 #include "app/neighbour_services.h"
+#include "base/settings.h"
+#include "base/task.h"
+#include "platform/monitor.h"
 #include "project/project_discovery.h"
 #include "render/player.h"
 
 namespace lw {
 
-// The settings the project switch reads and writes.
-struct ProjectSettings {
-  std::string project;  // path of the project shown last
-  std::string camera;   // selected camera entry: index, ": ", name
-  bool indoor = false;
-  bool safe_mode = false;
-  bool beat_advance = false;
-};
+inline constexpr const char* kAppTitle = "Lumaweave - Built by Corvana";
+inline constexpr const char* kAppVersion = "0.98.340-experimental1";
 
 struct calTestView {
   std::string Verdict, Why, Next;
@@ -40,11 +37,18 @@ struct SceneEditorSelection {
 
 class App {
  public:
+  // Filled by start-up.
+  std::filesystem::path exeDir;
+  nativeSettings st;
+  std::vector<Monitor> mons;
+  // Raised once, at shutdown; every long-lived task ends on it.
+  Signal quit;
+
   std::filesystem::path dataDir;
   std::vector<projEntry> projs;
   std::filesystem::path lastPhoto;
   std::shared_ptr<Player> pl;
-  ProjectSettings settings;
+  SettingsStore* settingsOverride = nullptr;  // tests: another store than the process-wide one
   SceneEditorSelection editor;
   NeighbourServices services;
 
@@ -77,6 +81,8 @@ class App {
   // Copies the current project's pictures into the data folder's shared content folder.
   void copyPictures();
 
+  SettingsStore& settings() const { return settingsOverride ? *settingsOverride : settingsStore(); }
+
   // Informs the user (the inform service, else the log).
   void inform(const std::string& title, const std::string& text);
 
@@ -90,6 +96,9 @@ class App {
   calTestView lastTest_;
   std::string lastTestDetails_;
 };
+
+// The process-wide application object.
+App& app();
 
 // Saves the player's scene list to the saved scene edits file of projectPath (encoding under the player's
 // lock); logs and returns a failure.

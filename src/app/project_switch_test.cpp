@@ -27,8 +27,13 @@ struct SwitchFixture {
   bool jobRunning = false;
   bool audioStops = true;
 
+  std::unique_ptr<SettingsStore> store;
+
   SwitchFixture() {
     app.dataDir = dir / "data";
+    std::filesystem::create_directories(app.dataDir);
+    store = std::make_unique<SettingsStore>(app.dataDir);
+    app.settingsOverride = store.get();
     auto rec = [this](std::string name) { return [this, name](auto&&...) { calls.push_back(name); }; };
     NeighbourServices& s = app.services;
     s.spatialAudioStop = [this](const std::string& reason) {
@@ -60,10 +65,6 @@ struct SwitchFixture {
     s.applyCovFlags = rec("applyCovFlags");
     s.reliefRebuild = rec("reliefRebuild");
     s.objiqOnLoad = rec("objiqOnLoad");
-    s.saveSettings = [this] {
-      calls.push_back("saveSettings");
-      return Status{};
-    };
   }
 
   fs::path addProject(const std::string& name, const std::string& body) {
@@ -84,7 +85,7 @@ TEST(ProjectSwitch, RunsItsStepsInOrder) {
       "spatialAudioStop:project changed", "dualCancel", "camJobRunning", "directorCancel", "visionDiagnosticCancel",
       "showAudioInvalidate", "viewerClearProject", "wireFxTagsFromCatalog", "applyOverlay", "applyCovFlags",
       "bindActiveRoomPlayer", "bindActiveRoomPlayer", "playerRoomProjectGeneration", "bindRoomCorrectionProject:7",
-      "saveSettings", "freshLoadEvent", "reliefRebuild", "objiqOnLoad"};
+      "freshLoadEvent", "reliefRebuild", "objiqOnLoad"};
   EXPECT_EQ(f.calls, want);
   ASSERT_TRUE(f.app.pl && f.app.pl->P);
   EXPECT_EQ(f.app.pl->P->name, "Room");
@@ -92,14 +93,15 @@ TEST(ProjectSwitch, RunsItsStepsInOrder) {
   EXPECT_EQ(f.app.pl->R->StudioProjectPath, path.string());
   EXPECT_EQ(f.app.current().Path, path);
   EXPECT_EQ(f.app.lastPhoto, f.dir / "cand" / "projects" / "room.photo.jpg");
-  EXPECT_EQ(f.app.settings.project, path.string());
+  EXPECT_EQ(f.store->get().Project, path.string());
+  EXPECT_EQ(SettingsStore(f.app.dataDir).load().Project, path.string());  // saved
   auto lines = takeLogLines();
   EXPECT_TRUE(logged(lines, "Loaded project \"Room\": 1 surfaces, 1 scenes, map mode identity, 0 calibration points, "
                             "pictures from " + (f.dir / "cand" / "content").string()));
 
   // A second switch reuses the player.
   auto first = f.app.pl;
-  f.app.settings.indoor = true;
+  f.store->update([](nativeSettings& s) { s.Indoor = true; });
   f.app.loadProjectIdx(0);
   EXPECT_EQ(f.app.pl, first);
   lines = takeLogLines();
@@ -134,7 +136,7 @@ TEST(ProjectSwitch, PendingSpatialSoundAbandonsTheSwitch) {
 
 TEST(ProjectSwitch, PlaceholdersForNoProjectAndUnreadableFiles) {
   SwitchFixture f;
-  f.app.settings.project = "/keep/me.json";
+  f.store->update([](nativeSettings& s) { s.Project = "/keep/me.json"; });
   f.app.loadProjectIdx(0);  // no projects at all
   ASSERT_TRUE(f.app.pl && f.app.pl->P);
   EXPECT_EQ(f.app.pl->P->name, "No project");
@@ -147,7 +149,7 @@ TEST(ProjectSwitch, PlaceholdersForNoProjectAndUnreadableFiles) {
   takeLogLines();
   f.app.loadProjectIdx(0);
   EXPECT_EQ(f.app.pl->P->name, "Unreadable project");
-  EXPECT_EQ(f.app.settings.project, "/keep/me.json");
+  EXPECT_EQ(f.store->get().Project, "/keep/me.json");
   EXPECT_EQ(f.app.current().Path, fs::path());
   EXPECT_TRUE(std::find(f.calls.begin(), f.calls.end(), "bindActiveRoomPlayer:none") != f.calls.end());
   auto lines = takeLogLines();
@@ -203,7 +205,7 @@ TEST(ProjectSwitch, NewerSavedScenesReplaceTheProjectScenes) {
 TEST(ProjectSwitch, OutlineCameraWarningOncePerProjectAndCamera) {
   SwitchFixture f;
   f.addProject("room.json", R"({"name": "Room", "photocam": "0: Old cam", "surfaces": [{"id": "s"}]})");
-  f.app.settings.camera = "1: New cam";
+  f.store->update([](nativeSettings& s) { s.Camera = "1: New cam"; });
   f.app.services.zeziPhotoCamMismatch = [](const std::string& a, const std::string& b) { return a != b; };
   const std::string warning =
       "WARNING: \"Room\" outlines came from a photo taken by \"0: Old cam\", but the camera now is \"New cam\" - they "
@@ -214,7 +216,7 @@ TEST(ProjectSwitch, OutlineCameraWarningOncePerProjectAndCamera) {
   EXPECT_TRUE(logged(takeLogLines(), warning));
   f.app.loadProjectIdx(0);
   EXPECT_FALSE(logged(takeLogLines(), warning));
-  f.app.settings.camera = "2: Third cam";
+  f.store->update([](nativeSettings& s) { s.Camera = "2: Third cam"; });
   f.app.loadProjectIdx(0);
   auto lines = takeLogLines();
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.find("\"Third cam\"") != std::string::npos; }));

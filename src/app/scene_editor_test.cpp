@@ -153,6 +153,14 @@ TEST(SceneEditor, OnlySceneIsNotDeleted) {
   EXPECT_FALSE(fs::exists(scenesPath(f.app.dataDir, f.projectPath)));
 }
 
+TEST(SceneEditor, NoSideFileWithoutAShownProject) {
+  EditorFixture f;
+  f.app.setCurrent(projEntry{});
+  f.app.edDur(5);
+  EXPECT_EQ((*f.project().scenes)[0].duration, 12);
+  EXPECT_FALSE(fs::exists(f.app.dataDir / "native-maps"));
+}
+
 TEST(SceneEditor, SaveFailureIsLoggedAndReturned) {
   EditorFixture f;
   writeFile(f.app.dataDir / "native-maps", "a file where the folder should be");

@@ -433,7 +433,9 @@ void decodeValue(const Value& v, T& x, const std::string& path, DecodeState& st)
     T out;
     out.reserve(v.items().size());
     for (std::size_t i = 0; i < v.items().size(); ++i) {
-      decodeValue(v.items()[i], out.emplace_back(), path + "[" + std::to_string(i) + "]", st);
+      typename T::value_type elem{};
+      decodeValue(v.items()[i], elem, path + "[" + std::to_string(i) + "]", st);
+      out.push_back(std::move(elem));
     }
     x = std::move(out);
   } else if constexpr (IsStdArray<T>::value) {

@@ -105,6 +105,7 @@ struct Zeroes {
   Point pt;
   std::optional<Point> maybe;
   std::string raw;  // JSON text
+  std::vector<bool> bits;
 };
 template <class IO>
 void jsonFields(IO& io, Zeroes& z) {
@@ -112,6 +113,7 @@ void jsonFields(IO& io, Zeroes& z) {
   io("pt", z.pt, omitZero);
   io("maybe", z.maybe, omitZero);
   io("raw", z.raw, rawText | omitEmpty);
+  io("bits", z.bits, omitEmpty);
 }
 
 TEST(JsonRecord, OmitZeroAndRawText) {
@@ -123,7 +125,8 @@ TEST(JsonRecord, OmitZeroAndRawText) {
   z.raw = "[ 1, {\"a\" : \"<\"} ]";
   EXPECT_EQ(*marshal(z), R"({"wh":[0,1],"pt":{"Min":0,"Mult":-0.5},"maybe":{"Min":0,"Mult":0},"raw":[1,{"a":"\u003c"}]})");
   Zeroes back;
-  ASSERT_TRUE(unmarshal(R"({"raw": {"k" : "\u0041"}, "wh": [3, 4]})", back).has_value());
+  ASSERT_TRUE(unmarshal(R"({"raw": {"k" : "\u0041"}, "wh": [3, 4], "bits": [true, false]})", back).has_value());
+  EXPECT_EQ(back.bits, (std::vector<bool>{true, false}));
   EXPECT_EQ(back.raw, R"({"k" : "\u0041"})");
   EXPECT_EQ(back.wh, (std::array<int, 2>{3, 4}));
   z.raw = "{broken";

@@ -283,11 +283,6 @@ void SettingsStore::save() {
   writeLocked(get());
 }
 
-void SettingsStore::saveCopy(const nativeSettings& s) {
-  std::lock_guard saveLock(saveMu_);
-  writeLocked(s);
-}
-
 void SettingsStore::writeLocked(const nativeSettings& s) {
   std::string saved;
   {
@@ -328,6 +323,6 @@ nativeSettings loadSettings() { return settingsStore().load(); }
 
 nativeSettings settingsSnapshot() { return settingsStore().get(); }
 
-void nativeSettings::save() const { settingsStore().saveCopy(*this); }
+void nativeSettings::save() const { settingsStore().replace(*this); }
 
 }  // namespace lw

@@ -210,8 +210,8 @@ struct nativeSettings {
 
   bool operator==(const nativeSettings&) const = default;
 
-  // Writes this record to the process-wide store's file (serialised with every other save); failures are
-  // logged. Prefer updateSettings(), which cannot lose another thread's change.
+  // Makes this record the process-wide store's settings and writes them; failures are logged. A copy
+  // taken earlier overwrites what other threads changed since: prefer updateSettings().
   void save() const;
 };
 
@@ -258,15 +258,12 @@ class SettingsStore {
   // Writes the held record.
   void save();
 
-  // Writes s (a caller's copy) without changing the held record; serialised with every other save.
-  void saveCopy(const nativeSettings& s);
-
   // Runs read on the held record under the read side of the lock and returns its result; for a look at a
   // few members without copying the whole record.
   template <class F>
-  auto read(F&& read) const {
+  auto read(F&& fn) const {
     std::shared_lock lk(mu_);
-    return read(static_cast<const nativeSettings&>(rec_));
+    return fn(static_cast<const nativeSettings&>(rec_));
   }
 
  private:

@@ -57,6 +57,19 @@ TEST(LoadProject, BackupRules) {
   }
 }
 
+TEST(LoadProject, FullFixtureLoadsAndSavesByteForByte) {
+  TempDir t;
+  const std::string golden = readFile(fs::path(LW_SOURCE_DIR) / "src/project/testdata/full_project.json");
+  ASSERT_FALSE(golden.empty());
+  writeFile(t / "in.json", golden);
+  auto p = loadProject(t / "in.json");
+  ASSERT_TRUE(p) << p.error().message();
+  ASSERT_TRUE(p->save(t / "out.json"));
+  EXPECT_EQ(readFile(t / "out.json"), golden);
+  ASSERT_TRUE(p->save(t / "in.json"));  // saving over it keeps the old bytes as .bak
+  EXPECT_EQ(readFile(t / "in.json.bak"), golden);
+}
+
 TEST(LoadProject, DecodingErrorOfTheMainFileIsReported) {
   TempDir t;
   writeFile(t / "p.json", R"({"visitormode": 2.5})");
@@ -268,6 +281,22 @@ TEST(MapDeactivation, DeactivatedShape) {
   ASSERT_TRUE(p.save(dir / "x.json"));
   EXPECT_FALSE(deactivationStashHeldBy(p));
   EXPECT_EQ(loadProject(dir / "x.json").value().map.mode, "identity");
+}
+
+TEST(MapDeactivation, UnencodableMapIsNotStashed) {
+  TempDir dir;
+  Project p = calibrated();
+  (*p.map.pairs)[0].c[0] = std::nan("");
+  takeLogLines();
+  deactivateProjectMapping(p);
+  auto lines = takeLogLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("ERROR stashing the deactivated map: ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(" - later saves this session can persist the session-local identity."), std::string::npos);
+  EXPECT_FALSE(deactivationStashHeldBy(p));
+  EXPECT_EQ(p.map.mode, "identity");  // deactivated all the same
+  ASSERT_TRUE(p.save(dir / "p.json"));
+  EXPECT_EQ(loadProject(dir / "p.json").value().map.mode, "identity");
 }
 
 TEST(MapDeactivation, SameSurfaceGeometry) {

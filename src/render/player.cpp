@@ -9,8 +9,35 @@ Renderer::Renderer(std::shared_ptr<Project> project, std::filesystem::path conte
 
 void Renderer::invalidate() { planGen_.fetch_add(1); }
 
+namespace {
+
+std::mutex& probeMu() {
+  static std::mutex m;
+  return m;
+}
+std::function<bool()>& probe() {
+  static std::function<bool()> f;
+  return f;
+}
+
+}  // namespace
+
+void setCalibrationRunningProbe(std::function<bool()> f) {
+  std::lock_guard lk(probeMu());
+  probe() = std::move(f);
+}
+
 std::shared_ptr<Player> newPlayer(std::shared_ptr<Project> p, const std::filesystem::path& contentDir) {
   auto pl = std::make_shared<Player>();
+  std::function<bool()> running;
+  {
+    std::lock_guard lk(probeMu());
+    running = probe();
+  }
+  if (running && running()) {
+    pl->paused = true;
+    pl->calibrationPaused = true;
+  }
   pl->R = std::make_unique<Renderer>(p, contentDir);
   pl->P = std::move(p);
   return pl;

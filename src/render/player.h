@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "project/project.h"
+#include "render/scene_preview.h"
 
 namespace lw {
 
@@ -30,6 +31,18 @@ class Renderer {
   std::string StudioProjectPath;  // guarded by the player's mutex
   std::atomic<std::uint64_t> physPreviewGen{0};
   std::atomic<std::uint64_t> scenePreviewGen{0};
+
+  // Shows the map as the scene preview of owner (clearing the physics preview), or clears the scene preview
+  // when the map is empty; bumps scenePreviewGen and returns the lease for the new generation.
+  scenePreviewLease SetScenePreviewLeased(const std::string& owner, std::map<std::string, Assign> assigns);
+  // Sets the physics preview (an empty assignment clears it); one that names an effect clears the scene
+  // preview. Bumps physPreviewGen.
+  void SetPhysPreview(const Assign& assign);
+
+  std::mutex spatialOutputMu;  // the preview lock; taken inside the player's mutex
+  ScenePreview scenePreview;   // guarded by spatialOutputMu
+  Assign physPreview;          // guarded by spatialOutputMu
+  const std::uint64_t serial = nextRendererSerial();
 
  private:
   std::shared_ptr<Project> project_;
@@ -74,7 +87,11 @@ class Player {
   void Select(std::int64_t index);
 };
 
+// A new player with its own renderer; paused (for the calibration) while a calibration runs.
 std::shared_ptr<Player> newPlayer(std::shared_ptr<Project> p, const std::filesystem::path& contentDir);
+
+// Slot filled at start-up by the calibration flows: whether a calibration is running now.
+void setCalibrationRunningProbe(std::function<bool()> probe);
 
 // Switches the player's live project to the uncalibrated map until the program exits; the project on disk
 // and the calibration side files are untouched. The caller holds the player's lock.

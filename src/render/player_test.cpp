@@ -26,6 +26,16 @@ TEST(Player, SelectWrapsAtEitherEnd) {
   EXPECT_EQ(empty->State().index, 0u);
 }
 
+TEST(Player, NewPlayerIsPausedWhileACalibrationRuns) {
+  setCalibrationRunningProbe([] { return true; });
+  auto during = newPlayer(withScenes(1), "");
+  setCalibrationRunningProbe(nullptr);
+  auto after = newPlayer(withScenes(1), "");
+  EXPECT_TRUE(during->State().paused);
+  EXPECT_TRUE(during->calibrationPaused);
+  EXPECT_FALSE(after->State().paused);
+}
+
 TEST(Player, SetProjectStartsAtTheFirstSceneWithANewRenderer) {
   auto pl = newPlayer(withScenes(3), "/a");
   pl->Select(2);

@@ -151,6 +151,9 @@ void checkStorage(const vcMat& A, const char* what) {
 
 double signOf(double v) { return std::signbit(v) ? -1.0 : 1.0; }
 
+// Sort key that keeps the ordering strict and weak when a value is NaN (such values go last).
+double sortKey(double v) { return std::isnan(v) ? -INFINITY : v; }
+
 }  // namespace
 
 Result<std::vector<double>> vcSolveLU(const vcMat& A, std::span<const double> b) {
@@ -316,7 +319,7 @@ vcSVDResult vcSVD(const vcMat& A) {
   std::vector<std::int64_t> order(static_cast<std::size_t>(n));
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&](std::int64_t a, std::int64_t b) {
-    return sigma[static_cast<std::size_t>(a)] > sigma[static_cast<std::size_t>(b)];
+    return sortKey(sigma[static_cast<std::size_t>(a)]) > sortKey(sigma[static_cast<std::size_t>(b)]);
   });
   vcSVDResult out{vcNewMat(m, n), std::vector<double>(static_cast<std::size_t>(n)), vcNewMat(n, n)};
   Dense U{out.U.D.data(), n}, Vo{out.V.D.data(), n};
@@ -372,7 +375,7 @@ vcEigResult vcEigSym(const vcMat& A) {
   }
   std::vector<std::int64_t> order(static_cast<std::size_t>(n));
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](std::int64_t a, std::int64_t b) { return W(a, a) > W(b, b); });
+  std::stable_sort(order.begin(), order.end(), [&](std::int64_t a, std::int64_t b) { return sortKey(W(a, a)) > sortKey(W(b, b)); });
   vcEigResult out{std::vector<double>(static_cast<std::size_t>(n)), vcNewMat(n, n)};
   Dense Vo{out.Vectors.D.data(), n};
   for (std::int64_t i = 0; i < n; ++i) {

@@ -185,6 +185,12 @@ TEST(VcLinalg, EdgeCases) {
          EXPECT_EQ(vcRotFromAxisAngle(w), vcIdent3().Add(vcSkew(w)));
          EXPECT_EQ(vcRotFromAxisAngle({0, 0, 0}), vcIdent3());
        }},
+      {"non-finite input ends the sweeps without fault",
+       [] {
+         const std::vector<double> a = {NAN, 1, 1, INFINITY};
+         EXPECT_EQ(vcSVD(vcMatFrom(2, 2, a)).S.size(), 2u);
+         EXPECT_EQ(vcEigSym(vcMatFrom(2, 2, a)).Values.size(), 2u);
+       }},
       {"matrix construction and indexing",
        [] {
          const std::vector<double> three = {1, 2, 3}, five = {1, 2, 3, 4, 5};
@@ -209,6 +215,7 @@ TEST(VcLinalg, EdgeCases) {
 
 TEST(VcLinalg, DecompositionsMatchAnIndependentReference) {
   vcPCG rng(2024, 19);
+  int refused = 0, solved = 0;
   for (int trial = 0; trial < 1000; ++trial) {
     SCOPED_TRACE(trial);
     const std::int64_t m = 1 + rng.IntN(7), n = 1 + rng.IntN(7);
@@ -277,11 +284,13 @@ TEST(VcLinalg, DecompositionsMatchAnIndependentReference) {
     const Eigen::VectorXd qs = Eigen::JacobiSVD<Eigen::MatrixXd>(Q).singularValues();
     const double cond = qs(k - 1) > 0 ? qs(0) / qs(k - 1) : INFINITY;
     if (cond > 1e12) {
+      ++refused;
       EXPECT_FALSE(x.has_value()) << "cond " << cond;
       if (!x) {
         EXPECT_TRUE(errorIs(x.error(), vcErrSingular));
       }
     } else if (cond < 1e8) {
+      ++solved;
       ASSERT_TRUE(x) << "cond " << cond;
       const Eigen::VectorXd xe = Eigen::Map<const Eigen::VectorXd>(x->data(), k);
       const Eigen::VectorXd xr = Q.partialPivLu().solve(b);
@@ -308,6 +317,9 @@ TEST(VcLinalg, DecompositionsMatchAnIndependentReference) {
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().message(), "vc: matrix not positive definite");
   }
+  // Both sides of the LU contract were exercised.
+  EXPECT_GT(refused, 100);
+  EXPECT_GT(solved, 500);
 }
 
 TEST(VcLinalg, SmallTypesMatchTheReference) {

@@ -15,11 +15,6 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-// Sums that must not overflow even for absurd offsets (wrap-around is harmless for a parity).
-std::int64_t wrapAdd(std::int64_t a, std::int64_t b) {
-  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
-}
-
 const char* axisName(std::int64_t axis) { return axis == 1 ? "row" : "col"; }
 
 }  // namespace
@@ -105,8 +100,9 @@ double vcPatternValue(const vcPattern& p, std::int64_t x, std::int64_t y) {
       v = vcGammaComp(vcPhaseValue(p.Step, p.Steps, static_cast<double>(c), p.Period), p.Gamma);
       break;
     case vcPatChecker: {
+      // Wrapping sums: absurd offsets must not overflow, and wrap-around is harmless for a parity.
       const std::int64_t s = p.Size < 1 ? 8 : p.Size;
-      v = static_cast<double>(wrapAdd(vcFloorDiv(wrapAdd(x, p.ShiftX), s), vcFloorDiv(wrapAdd(y, p.ShiftY), s)) & 1);
+      v = static_cast<double>(wrapAddI64(vcFloorDiv(wrapAddI64(x, p.ShiftX), s), vcFloorDiv(wrapAddI64(y, p.ShiftY), s)) & 1);
       break;
     }
     default:
@@ -129,13 +125,13 @@ namespace {
 void renderDots(vcFrame& f, const vcPattern& p) {
   f.Fill(0, 0, 0);
   const double r = p.Size > 0 ? static_cast<double>(p.Size) : 4.0;
-  const auto centres = vcDotCenters(f.W, f.H, p.Count, p.Seed, vcTruncInt(3 * r));
+  const auto centres = vcDotCenters(f.W, f.H, p.Count, p.Seed, truncToI64(3 * r));
   for (const auto& [cx, cy] : centres) {
     // The box around the dot, clipped to the frame (pixels outside are skipped anyway).
-    const std::int64_t x0 = std::max<std::int64_t>(vcTruncInt(std::floor(cx - r - 1)), 0);
-    const std::int64_t x1 = std::min<std::int64_t>(vcTruncInt(std::ceil(cx + r + 1)), f.W - 1);
-    const std::int64_t y0 = std::max<std::int64_t>(vcTruncInt(std::floor(cy - r - 1)), 0);
-    const std::int64_t y1 = std::min<std::int64_t>(vcTruncInt(std::ceil(cy + r + 1)), f.H - 1);
+    const std::int64_t x0 = std::max<std::int64_t>(truncToI64(std::floor(cx - r - 1)), 0);
+    const std::int64_t x1 = std::min<std::int64_t>(truncToI64(std::ceil(cx + r + 1)), f.W - 1);
+    const std::int64_t y0 = std::max<std::int64_t>(truncToI64(std::floor(cy - r - 1)), 0);
+    const std::int64_t y1 = std::min<std::int64_t>(truncToI64(std::ceil(cy + r + 1)), f.H - 1);
     for (std::int64_t y = y0; y <= y1; ++y) {
       for (std::int64_t x = x0; x <= x1; ++x) {
         const double dx = static_cast<double>(x) - cx;

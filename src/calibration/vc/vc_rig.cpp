@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
+#include <limits>
 
+#include "base/row_dispatch.h"
 #include "calibration/vc/vc_num.h"
 
 namespace lw {
@@ -70,8 +71,8 @@ std::string_view vcCtlString(vcCtl c) {
 }
 
 std::int64_t vcExposureCtl(double e) {
-  if (e >= 0) return vcTruncInt(100 * e + 0.5);
-  return -vcTruncInt(-100 * e + 0.5);
+  if (e >= 0) return truncToI64(100 * e + 0.5);
+  return -truncToI64(-100 * e + 0.5);
 }
 
 double vcExposureLog2(std::int64_t v) { return static_cast<double>(v) / 100; }
@@ -79,7 +80,7 @@ double vcExposureLog2(std::int64_t v) { return static_cast<double>(v) / 100; }
 double vcGainLinear(std::int64_t v) { return 1 + static_cast<double>(v) / 32; }
 
 std::int64_t vcGainCtl(double g) {
-  const std::int64_t v = vcTruncInt((g - 1) * 32 + 0.5);
+  const std::int64_t v = truncToI64((g - 1) * 32 + 0.5);
   return v < 0 ? 0 : v;
 }
 
@@ -124,10 +125,16 @@ std::vector<vcRowBand> vcRowBands(std::int64_t rows, std::int64_t workers) {
 }
 
 void vcParallelRows(std::int64_t rows, const std::function<void(std::int64_t, std::int64_t)>& f) {
-  const std::int64_t procs = std::max<std::int64_t>(1, std::thread::hardware_concurrency());
-  // The bands run one after another on the calling thread until the shared persistent row pool takes
-  // them over; callers already write only their own rows, so the results cannot change.
-  for (const vcRowBand& band : vcRowBands(rows, procs)) f(band.Y0, band.Y1);
+  RowDispatcher& pool = RowDispatcher::shared();
+  const std::vector<vcRowBand> bands = vcRowBands(rows, pool.processors());
+  if (bands.size() < 2) {
+    f(bands.front().Y0, bands.front().Y1);
+    return;
+  }
+  // One pool job per band; the work figure only has to be large enough that the pool never runs the bands
+  // serially on its own account.
+  pool.computeRows(static_cast<int>(bands.size()), std::numeric_limits<std::int64_t>::max(),
+                   [&](int i) { f(bands[static_cast<std::size_t>(i)].Y0, bands[static_cast<std::size_t>(i)].Y1); });
 }
 
 }  // namespace lw

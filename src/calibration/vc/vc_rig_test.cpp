@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
-#include <thread>
+#include <mutex>
+
+#include "base/row_dispatch.h"
 
 namespace lw {
 namespace {
@@ -144,7 +147,7 @@ TEST(VcRig, RowBands) {
   }
 }
 
-TEST(VcRig, ParallelRowsCoversEveryRowOnce) {
+TEST(VcRigConcurrency, ParallelRowsRunsEachBandOnce) {
   int calls = 0;
   vcParallelRows(0, [&](std::int64_t y0, std::int64_t y1) {
     ++calls;
@@ -153,11 +156,20 @@ TEST(VcRig, ParallelRowsCoversEveryRowOnce) {
   });
   EXPECT_EQ(calls, 1);
 
-  std::vector<int> seen(97, 0);
-  vcParallelRows(97, [&](std::int64_t y0, std::int64_t y1) {
-    for (std::int64_t y = y0; y < y1; ++y) ++seen[static_cast<std::size_t>(y)];
-  });
-  EXPECT_EQ(seen, std::vector<int>(97, 1));
+  // The bands of the processor count, each run once (on the pool's workers), every row covered once.
+  for (std::int64_t rows : {1, 97, 1080}) {
+    std::mutex mu;
+    std::vector<vcRowBand> ran;
+    std::vector<int> seen(static_cast<std::size_t>(rows), 0);
+    vcParallelRows(rows, [&](std::int64_t y0, std::int64_t y1) {
+      for (std::int64_t y = y0; y < y1; ++y) ++seen[static_cast<std::size_t>(y)];
+      std::lock_guard lk(mu);
+      ran.push_back({y0, y1});
+    });
+    EXPECT_EQ(seen, std::vector<int>(static_cast<std::size_t>(rows), 1));
+    std::sort(ran.begin(), ran.end(), [](const vcRowBand& a, const vcRowBand& b) { return a.Y0 < b.Y0; });
+    EXPECT_EQ(ran, vcRowBands(rows, RowDispatcher::shared().processors()));
+  }
 }
 
 }  // namespace
