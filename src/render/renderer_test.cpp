@@ -79,28 +79,31 @@ TEST(PlanCache, FreshRendererAndRevisions) {
 
 TEST(PlanCache, OnlyTheNewestRebuildPublishes) {
   auto proj = squareProject(0.1);
-  auto r = newRenderer(proj, "");
-  EXPECT_EQ(leftOf(r->plansFor(100, 100)), 9);
+  auto pl = newPlayer(proj, "");  // edits and rebuild snapshots meet under the player's mutex
+  Renderer& r = *pl->R;
+  auto moveTo = [&](double left) {
+    std::lock_guard lk(pl->mu);
+    (*proj->surfaces)[0].poly = std::vector<Point>{{left, 0.2}, {left + 0.3, 0.2}, {left + 0.3, 0.6}, {left, 0.6}};
+    r.invalidate();
+  };
+  EXPECT_EQ(leftOf(r.plansFor(100, 100)), 9);
   Signal secondAtPublish, firstMayGo;
-  std::uint64_t first = 0, second = 0;
-  r->beforePublishForTesting = [&](std::uint64_t g) {
+  const std::uint64_t first = r.planGeneration() + 1, second = first + 1;
+  r.beforePublishForTesting = [&](std::uint64_t g) {
     if (g == second) secondAtPublish.fire();
     if (g == first) {
       secondAtPublish.wait();
       firstMayGo.wait();
     }
   };
-  (*proj->surfaces)[0].poly = std::vector<Point>{{0.3, 0.2}, {0.6, 0.2}, {0.6, 0.6}, {0.3, 0.6}};
-  first = r->planGeneration() + 1;
-  second = first + 1;
-  r->invalidate();
-  (*proj->surfaces)[0].poly = std::vector<Point>{{0.5, 0.2}, {0.8, 0.2}, {0.8, 0.6}, {0.5, 0.6}};
-  r->invalidate();
+  moveTo(0.3);
+  moveTo(0.5);
   secondAtPublish.wait();
   firstMayGo.fire();  // the first task finishes after the second
-  r->waitRebuildsForTesting();
-  EXPECT_EQ(r->planRev(), 2u);
-  EXPECT_EQ(leftOf(r->plansFor(100, 100)), 49);
+  r.waitRebuildsForTesting();
+  EXPECT_EQ(r.planRev(), 2u);
+  std::lock_guard lk(pl->mu);
+  EXPECT_EQ(leftOf(r.plansFor(100, 100)), 49);
 }
 
 TEST(PlanCache, NewSizeDuringRebuildAndStudioRetirement) {
