@@ -1,5 +1,7 @@
 #include "calibration/lens_model.h"
 
+#include "calibration/gp_warp.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -37,6 +39,23 @@ TEST(LensModel, DistortUndoesUndistort) {
   EXPECT_EQ(undistortPtA(-2, 0, 1, Pt{0, 0}), (Pt{0, 0}));
   const std::vector<Pt> poly = {{0.1, 0.2}, {0.3, 0.4}};
   EXPECT_EQ(undistortPolyA(poly, 0, 0, 1), poly);
+}
+
+TEST(GpWarp, InverseUndoesTheWarp) {
+  gpWarp w;
+  w.h = Homography{{0.9, 0.05, 0.03, -0.02, 0.95, 0.04, 0.01, 0.02, 1}};
+  w.sigma = 0.2;
+  w.knots = {{0.3, 0.3, 0.01, -0.005}, {0.7, 0.6, -0.008, 0.006}};
+  for (Pt p : {Pt{0.2, 0.25}, Pt{0.5, 0.5}, Pt{0.8, 0.7}}) {
+    const PtOk f = w.apply(p.x, p.y);
+    ASSERT_TRUE(f.ok);
+    const PtOk b = w.inv(f.x, f.y);
+    ASSERT_TRUE(b.ok);
+    EXPECT_NEAR(b.x, p.x, 1e-8);
+    EXPECT_NEAR(b.y, p.y, 1e-8);
+  }
+  w.h = Homography::zero();
+  EXPECT_FALSE(w.inv(0.5, 0.5).ok);
 }
 
 }  // namespace

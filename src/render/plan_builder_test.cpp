@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "calibration/lens_model.h"
 #include "project/exclusion_mask.h"
 #include "render/renderer.h"
 #include "testing/log_capture.h"
@@ -231,14 +232,67 @@ TEST(PlanBuilder, FallbackMessages) {
 TEST(PlanBuilder, UncalibratedOutlinesSitAtTheirPhotoPositions) {
   auto proj = threeSurfaceProject();
   proj->map.pairs->resize(3);
+  proj->map.k1 = 0.2;  // an identity map drops lens terms
+  proj->litarea = LitAreaRef{};
+  proj->litarea->hull = std::vector<Point>{{0, 0}, {0.01, 0}, {0, 0.01}};
+  proj->litarea->frac = 0.5;
   auto r = newRenderer(proj, "");
   PlanList plans = r->plansFor(100, 100);
   ASSERT_EQ(plans->size(), 3u);
   const plan& wall = (*plans)[0];
   EXPECT_EQ(wall.hs, Homography::identity());
   EXPECT_FALSE(wall.photoScene);
-  EXPECT_EQ(wall.x0, 8 - 1);
+  EXPECT_EQ(wall.x0, 8 - 1);  // feather 0: pad 1
   EXPECT_EQ(wall.k1, 0);
+  EXPECT_FALSE(wall.inv);
+  EXPECT_FALSE(wall.gpw);
+  // No lit clip under identity (the wall is cut by the picture, the others keep their base).
+  EXPECT_EQ((*plans)[1].mask, (*plans)[1].base);
+  EXPECT_EQ((*plans)[2].mask, (*plans)[2].base);
+}
+
+TEST(PlanBuilder, LensTermsAndSceneCorrection) {
+  auto proj = threeSurfaceProject();
+  proj->map.k1 = -0.1;
+  proj->map.k2 = 0.02;
+  proj->map.kAspect = 1.5;
+  Surface& picture = (*proj->surfaces)[2];
+  picture.scene_corr = Mat9{2, 0, 0.05, 0, 2, 0, 0, 0, 2};  // normalised: a shift of 0.025 in photo x
+  Surface& sofa = (*proj->surfaces)[0];
+  sofa.scene_corr = Mat9{1, 1, 0, 1, 1, 0, 0, 0, 1};  // no inverse: no plan
+  auto r = newRenderer(proj, "");
+  PlanList plans = r->plansFor(96, 72);
+  ASSERT_EQ(plans->size(), 2u);
+  const plan& pic = (*plans)[1];
+  EXPECT_EQ(pic.s->name, "picture");
+  EXPECT_EQ(pic.k1, -0.1);
+  EXPECT_EQ(pic.ka, 1.5);
+  EXPECT_TRUE(pic.photoScene);
+  // Coverage is the corrected outline, undistorted, shifted, carried through the map.
+  const Homography shift{{1, 0, 0.025, 0, 1, 0, 0, 0, 1}};
+  const Homography full = kMapH.mul(shift);
+  Surface undistorted = picture;
+  std::vector<Pt> pts;
+  for (const Point& q : *picture.poly) pts.push_back({q[0], q[1]});
+  pts = undistortPolyA(pts, -0.1, 0.02, 1.5);
+  for (std::size_t i = 0; i < pts.size(); ++i) (*undistorted.poly)[i] = {pts[i].x, pts[i].y};
+  int covered = 0;
+  for (std::int64_t y = 0; y < pic.h; ++y) {
+    for (std::int64_t x = 0; x < pic.w; ++x) {
+      const bool want = analyticCovered(undistorted, full, 96, 72, static_cast<int>(pic.x0 + x), static_cast<int>(pic.y0 + y));
+      ASSERT_EQ(pic.base[static_cast<std::size_t>(y * pic.w + x)] == 255, want) << x << "," << y;
+      covered += want;
+    }
+  }
+  EXPECT_GT(covered, 100);
+  // The photo lookup undoes the map and the correction, then puts the lens back.
+  const double fx = 0.4, fy = 0.3;
+  const PtOk q = pic.photoAt(fx, fy);
+  ASSERT_TRUE(q.ok);
+  const Pt corrected = full.inv().h.apply(fx, fy);
+  const Pt raw = distortPtA(-0.1, 0.02, 1.5, corrected);
+  EXPECT_NEAR(q.x, raw.x, 1e-9);
+  EXPECT_NEAR(q.y, raw.y, 1e-9);
 }
 
 // A mask picture in photo space: the left half of a 20 x 10 photo crop placed at origin (10, 5) of a
