@@ -240,14 +240,17 @@ void boxBlur(std::span<std::uint8_t> mask, std::int64_t w, std::int64_t h, std::
 }
 
 void applyCutouts(std::vector<plan>& plans) {
+  auto wellFormed = [](const plan& p) {
+    return p.w >= 0 && p.h >= 0 && p.base.size() == static_cast<std::size_t>(p.w * p.h);
+  };
   for (plan& p : plans) p.mask = p.base;
   for (std::size_t a = 0; a < plans.size(); ++a) {
     plan& A = plans[a];
-    if (!A.s) continue;
+    if (!A.s || !wellFormed(A)) continue;
     for (std::size_t b = 0; b < plans.size(); ++b) {
       if (b == a) continue;
       const plan& B = plans[b];
-      if (!B.s || !B.s->visible()) continue;
+      if (!B.s || !B.s->visible() || !wellFormed(B)) continue;
       const bool cuts = (A.s->cutouts && isCutoutClass(B.s->cls)) || (B.s->occluder && !A.s->occluder);
       if (!cuts) continue;
       const std::int64_t lx = maxi(A.x0, B.x0), rx = mini(A.x0 + A.w, B.x0 + B.w);
