@@ -1,14 +1,16 @@
 // The renderer's per-pixel path for a legacy effect: the surface's route planned once per frame, then the
-// router and the legacy painter for every pixel of a 1920x1080 frame, on one thread.
+// router and the legacy painter for every pixel of a 1920x1080 frame, on one thread and on the shared row
+// pool.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "base/row_dispatch.h"
 #include "effects/core/pixel_router.h"
 
 namespace {
 
-void BM_RoutedLegacyFrame(benchmark::State& state, const char* id, bool depth) {
+void BM_RoutedLegacyFrame(benchmark::State& state, const char* id, bool depth, bool rows) {
   const int W = 1920, H = 1080;
   const double aspect = double(W) / H;
   const lw::rgb c1{1.0f, 0.5f, 0.1f}, c2{0.1f, 0.2f, 0.6f};
@@ -20,28 +22,37 @@ void BM_RoutedLegacyFrame(benchmark::State& state, const char* id, bool depth) {
       return true;
     };
   }
-  std::vector<lw::rgb> row(W);
+  std::vector<lw::rgb> frame(std::size_t(W) * H);
   double t = 0;
   for (auto _ : state) {
     lw::fxResolved r = lw::fxResolve(id, false, families);
     const lw::fxRoutedPlan plan = lw::fxPlanRouted(r.id, r.route, families, false);
-    for (int y = 0; y < H; ++y) {
+    auto paintRow = [&](int y) {
       const double v = (y + 0.5) / H;
+      lw::rgb* out = frame.data() + std::size_t(y) * W;
       for (int x = 0; x < W; ++x) {
-        row[x] = lw::fxPixelRoutedPlanned(plan, {}, (x + 0.5) / W, v, t, c1, c2, 1, 1, 1, aspect, ctx);
+        out[x] = lw::fxPixelRoutedPlanned(plan, {}, (x + 0.5) / W, v, t, c1, c2, 1, 1, 1, aspect, ctx);
       }
-      benchmark::DoNotOptimize(row.data());
+    };
+    if (rows) {
+      lw::cpuComputeRows(H, std::int64_t(W) * H, paintRow);
+    } else {
+      for (int y = 0; y < H; ++y) paintRow(y);
     }
+    benchmark::DoNotOptimize(frame.data());
     t += 1.0 / 60;
   }
-  state.counters["ns_per_pixel"] =
-      benchmark::Counter(double(W) * H * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["time_per_pixel"] =
+      benchmark::Counter(double(W) * H, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK_CAPTURE(BM_RoutedLegacyFrame, solid, "solid", false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RoutedLegacyFrame, fog, "fog", false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RoutedLegacyFrame, fog_depth, "fog", true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RoutedLegacyFrame, plasma, "plasma", false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RoutedLegacyFrame, default_wave, "not-a-legacy-id", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RoutedLegacyFrame, solid, "solid", false, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RoutedLegacyFrame, fog, "fog", false, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RoutedLegacyFrame, fog_depth, "fog", true, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RoutedLegacyFrame, plasma, "plasma", false, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RoutedLegacyFrame, default_wave, "not-a-legacy-id", false, false)->Unit(benchmark::kMillisecond);
+// Wall time is what the renderer waits for on the row pool.
+BENCHMARK_CAPTURE(BM_RoutedLegacyFrame, fog_rows, "fog", false, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RoutedLegacyFrame, plasma_rows, "plasma", false, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -10,19 +10,11 @@
 #include <vector>
 
 #include "app/neighbour_services.h"
+#include "base/settings.h"
 #include "project/project_discovery.h"
 #include "render/player.h"
 
 namespace lw {
-
-// The settings the project switch reads and writes.
-struct ProjectSettings {
-  std::string project;  // path of the project shown last
-  std::string camera;   // selected camera entry: index, ": ", name
-  bool indoor = false;
-  bool safe_mode = false;
-  bool beat_advance = false;
-};
 
 struct calTestView {
   std::string Verdict, Why, Next;
@@ -44,7 +36,7 @@ class App {
   std::vector<projEntry> projs;
   std::filesystem::path lastPhoto;
   std::shared_ptr<Player> pl;
-  ProjectSettings settings;
+  SettingsStore* settingsOverride = nullptr;  // tests: another store than the process-wide one
   SceneEditorSelection editor;
   NeighbourServices services;
 
@@ -76,6 +68,8 @@ class App {
 
   // Copies the current project's pictures into the data folder's shared content folder.
   void copyPictures();
+
+  SettingsStore& settings() const { return settingsOverride ? *settingsOverride : settingsStore(); }
 
   // Informs the user (the inform service, else the log).
   void inform(const std::string& title, const std::string& text);

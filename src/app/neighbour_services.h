@@ -55,7 +55,6 @@ struct NeighbourServices {
   std::function<bool(const std::string& photocam, const std::string& acceptedFor, std::size_t surfaces,
                      const std::string& camera)>
       zeziNeedsProvenanceAsk;
-  std::function<Status()> saveSettings;
 
   // Scene editor.
   std::function<std::vector<fxInfo>()> catalogue;

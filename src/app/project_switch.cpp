@@ -44,7 +44,9 @@ void App::inform(const std::string& title, const std::string& text) {
   }
 }
 
-std::size_t App::pickProject() const { return lw::pickProject(projs, settings.project); }
+std::size_t App::pickProject() const {
+  return lw::pickProject(projs, settings().read([](const nativeSettings& s) { return s.Project; }));
+}
 
 void App::loadProjectIdx(std::size_t index) { loadProjectIdxHandoff(index, nullptr); }
 
@@ -55,7 +57,7 @@ void App::makePlaceholder(const std::string& name) {
   if (services.bindActiveRoomPlayer) services.bindActiveRoomPlayer(nullptr);
   pl = newPlayer(std::move(p), fs::path());
   pl->fxRan = services.fxMarkRanList;
-  pl->safeMode = settings.safe_mode;
+  pl->safeMode = settings().read([](const nativeSettings& s) { return s.SafeMode; });
   if (services.freshSet) services.freshSet(0, 0);
 }
 
@@ -67,6 +69,7 @@ void App::loadProjectIdxHandoff(std::size_t index, const AutoDetectHandoff* hand
     return;
   }
 
+  const nativeSettings set = settings().get();
   std::unique_lock admission(camJobAdmissionMu);
   if (services.camJobRunning && services.camJobRunning()) {
     admission.unlock();
@@ -128,7 +131,7 @@ void App::loadProjectIdxHandoff(std::size_t index, const AutoDetectHandoff* hand
   logf("Loaded project \"%s\": %d surfaces, %d scenes, map mode %s, %d calibration points, pictures from %s",
        proj->name, proj->surfaceCount(), proj->sceneCount(), proj->map.mode, proj->pairCount(),
        entry.Content.string());
-  if (settings.indoor && proj->map.mode == "identity" && proj->surfaceCount() > 0) {
+  if (set.Indoor && proj->map.mode == "identity" && proj->surfaceCount() > 0) {
     logf("WARNING: \"%s\" is NOT CALIBRATED (map mode identity) - the show displays current normalized outlines "
          "with UNVERIFIED placement. Calibration is optional for display, needed for room alignment.",
          proj->name);
@@ -146,9 +149,9 @@ void App::loadProjectIdxHandoff(std::size_t index, const AutoDetectHandoff* hand
     std::lock_guard lk(pl->mu);
     if (pl->R) pl->R->StudioProjectPath = entry.Path.string();
     pl->fxRan = services.fxMarkRanList;
-    pl->safeMode = settings.safe_mode;
-    pl->beatAdvance = settings.beat_advance;
-    if (settings.safe_mode && services.safeModeShow) services.safeModeShow(*proj);
+    pl->safeMode = set.SafeMode;
+    pl->beatAdvance = set.BeatAdvance;
+    if (set.SafeMode && services.safeModeShow) services.safeModeShow(*proj);
   }
   if (services.bindActiveRoomPlayer) services.bindActiveRoomPlayer(pl);
   if (services.bindRoomCorrectionProject) {
@@ -156,10 +159,7 @@ void App::loadProjectIdxHandoff(std::size_t index, const AutoDetectHandoff* hand
     services.bindRoomCorrectionProject(gen);
   }
 
-  settings.project = entry.Path.string();
-  if (services.saveSettings) {
-    if (auto st = services.saveSettings(); !st) logf("ERROR saving settings: %v", st.error());
-  }
+  settings().update([&](nativeSettings& s) { s.Project = entry.Path.string(); });
 
   if (services.freshLoadEvent) services.freshLoadEvent();
   if (services.reliefRebuild) services.reliefRebuild();
@@ -168,11 +168,12 @@ void App::loadProjectIdxHandoff(std::size_t index, const AutoDetectHandoff* hand
 
 void App::warnOutlinesCam(const Project* p, const fs::path& path) {
   if (p == nullptr || p->surfaceCount() == 0) return;
-  const std::string cam = camName(settings.camera);
+  const std::string camera = settings().read([](const nativeSettings& s) { return s.Camera; });
+  const std::string cam = camName(camera);
   if (cam.empty()) return;
   const std::string key = path.string() + "|" + cam;
   if (warnedOutlineCams_.count(key)) return;
-  if (services.zeziPhotoCamMismatch && services.zeziPhotoCamMismatch(p->photocam, settings.camera)) {
+  if (services.zeziPhotoCamMismatch && services.zeziPhotoCamMismatch(p->photocam, camera)) {
     warnedOutlineCams_.insert(key);
     logf("WARNING: \"%s\" outlines came from a photo taken by %q, but the camera now is %q - they may sit wrong on "
          "the room. Run Detect from the Outline editor (or start Zezi calibration) to make fresh ones from this "
@@ -182,7 +183,7 @@ void App::warnOutlinesCam(const Project* p, const fs::path& path) {
   }
   if (p->photocam.empty() && services.zeziNeedsProvenanceAsk &&
       services.zeziNeedsProvenanceAsk(p->photocam, p->outlines_unknown_cam_ok_for, p->surfaceCount(),
-                                      settings.camera)) {
+                                      camera)) {
     warnedOutlineCams_.insert(key);
     logf("WARNING: \"%s\" outlines have no recorded photo camera, so the app cannot verify they line up with %s - "
          "if things sit wrong on the room, start Zezi calibration once and answer its outlines question (or run "

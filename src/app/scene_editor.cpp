@@ -2,6 +2,7 @@
 #include <system_error>
 
 #include "app/app.h"
+#include "base/checked_cast.h"
 #include "base/log.h"
 #include "project/copy_pictures.h"
 #include "project/scene_edits.h"
@@ -63,8 +64,10 @@ Status saveScenesFor(Player& pl, const fs::path& dataDir, const fs::path& projec
 }
 
 Status App::saveScenes() {
-  if (!pl) return {};
-  return saveScenesFor(*pl, dataDir, current().Path);
+  // Without a shown project (a placeholder player) there is no side file to write.
+  const fs::path path = current().Path;
+  if (!pl || path.empty()) return {};
+  return saveScenesFor(*pl, dataDir, path);
 }
 
 void App::loadSavedScenes(Project& p, const fs::path& projectPath) {
@@ -173,8 +176,7 @@ void App::edDur(double delta) {
     std::lock_guard lk(pl->mu);
     if (pl->P) {
       if (auto d = adjustSceneDuration(*pl->P, index, delta)) {
-        // The duration is at least 5 and finite here, so the conversion is defined.
-        logf("Scene \"%s\" now lasts %d s.", (*pl->P->scenes)[index].name, static_cast<std::int64_t>(*d));
+        logf("Scene \"%s\" now lasts %d s.", (*pl->P->scenes)[index].name, truncToI64(*d));
       }
     }
   }

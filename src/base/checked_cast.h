@@ -21,14 +21,6 @@ inline std::int64_t truncToI64(double x) {
 // Rounds down first, then converts as truncToI64 does.
 inline std::int64_t floorToI64(double x) { return truncToI64(std::floor(x)); }
 
-// Truncates toward zero into int32 with the same rules (NaN 0, saturation at the ends).
-inline std::int32_t truncToI32(double x) {
-  if (std::isnan(x)) return 0;
-  if (x >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
-  if (x <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(x);
-}
-
 // Wrapping integer addition (two's complement), for lattice coordinates that may sit at the int64 ends.
 inline std::int64_t wrapAddI64(std::int64_t a, std::int64_t b) {
   return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));

@@ -1,5 +1,6 @@
 #include "base/json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -476,8 +477,9 @@ class Parser {
   }
 
   bool checkDepth(int depth) {
-    if (depth > opt_.maxDepth) {
-      err_ = format("json: exceeded max depth of %d (offset %d)", opt_.maxDepth, pos_);
+    int cap = std::min(opt_.maxDepth, kMaxNesting);
+    if (depth > cap) {
+      err_ = format("json: exceeded max depth of %d (offset %d)", cap, pos_);
       return false;
     }
     return true;
@@ -768,7 +770,7 @@ bool writeValue(std::string& out, const Value& v, const WriteOptions& opt, int d
     }
     case Value::Type::Raw: {
       ParseOptions po;
-      po.maxDepth = 10000;
+      po.maxDepth = kMaxNesting - depth;
       auto parsed = parse(v.asString(), po);
       if (!parsed) {
         err = format("json: error writing raw value: %s", parsed.error().message());
@@ -778,6 +780,10 @@ bool writeValue(std::string& out, const Value& v, const WriteOptions& opt, int d
       return true;
     }
     case Value::Type::Array: {
+      if (depth >= kMaxNesting) {
+        err = format("json: exceeded max depth of %d", kMaxNesting);
+        return false;
+      }
       out += '[';
       if (v.items().empty()) {
         out += ']';
@@ -795,6 +801,10 @@ bool writeValue(std::string& out, const Value& v, const WriteOptions& opt, int d
       return true;
     }
     case Value::Type::Object: {
+      if (depth >= kMaxNesting) {
+        err = format("json: exceeded max depth of %d", kMaxNesting);
+        return false;
+      }
       out += '{';
       if (v.members().empty()) {
         out += '}';

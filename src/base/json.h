@@ -101,6 +101,10 @@ class Value {
   std::vector<Member> members_;
 };
 
+// No JSON text or value tree may nest deeper than this many arrays and objects: the parser clamps
+// ParseOptions::maxDepth to it and write() refuses deeper trees, so neither can run out of stack.
+inline constexpr int kMaxNesting = 1000;
+
 struct ParseOptions {
   bool strict = false;            // exact names are the readers' business; the parser refuses duplicate keys
   std::size_t maxBytes = 0;       // 0: no cap

@@ -32,7 +32,10 @@
 //   - always (the default): the member is written; an absent optional is written as null;
 //   - omitEmpty: left out when false, 0, empty text, empty list or map, absent optional, empty RawJSON or a
 //     null Value; a record or a fixed-size array is never empty;
-//   - nullIfEmpty: an empty list or map is written as null instead of [] or {} (a list that was never made).
+//   - nullIfEmpty: an empty list or map is written as null instead of [] or {} (a list that was never made);
+//   - omitZero: left out when zero: as omitEmpty, and also a fixed-size array or a record whose members are
+//     all zero (every member, whatever its own options);
+//   - rawText: the std::string member holds a JSON text and is handled as a RawJSON member.
 //
 // Reading (the way Go's encoding/json reads):
 //   - the object's members are taken in order; each is matched to a record member by exact name, else
@@ -62,14 +65,10 @@
 
 #include "base/error.h"
 #include "base/json.h"
+#include "base/json_fields.h"
 
 namespace lw::json {
 
-enum FieldOpt : unsigned {
-  always = 0,
-  omitEmpty = 1u << 0,
-  nullIfEmpty = 1u << 1,
-};
 
 struct DecodeOptions {
   bool strict = false;      // exact names, unknown and duplicate keys are errors, trailing data refused
@@ -133,6 +132,9 @@ template <class T>
 bool isEmpty(const T& x);
 
 template <class T>
+bool isZero(const T& x);
+
+template <class T>
 Value encodeValue(const T& x, unsigned opt);
 
 template <class T>
@@ -149,6 +151,13 @@ class RecordWriter {
   template <class T>
   void operator()(std::string_view key, const T& x, unsigned opt = always) {
     if ((opt & omitEmpty) && detail::isEmpty(x)) return;
+    if ((opt & omitZero) && detail::isZero(x)) return;
+    if constexpr (std::is_same_v<T, std::string>) {
+      if (opt & rawText) {
+        obj_.add(std::string(key), Value::raw(RawJSON{x}));
+        return;
+      }
+    }
     obj_.add(std::string(key), detail::encodeValue(x, opt));
   }
 
@@ -164,6 +173,12 @@ class RecordReader {
 
   template <class T>
   void operator()(std::string_view key, T& x, unsigned opt = always) {
+    if constexpr (std::is_same_v<T, std::string>) {
+      if (opt & rawText) {
+        fields_.push_back(Field{key, [&x](const Value& v) { x = detail::rawTextOf(v); }});
+        return;
+      }
+    }
     fields_.push_back(Field{key, [&x, this, key](const Value& v) {
                               detail::decodeValue(v, x, detail::joinPath(path_, key), st_);
                             }});
@@ -193,8 +208,8 @@ struct RawProbe {
   int depth = 0;
   bool found = false;
   template <class T>
-  void operator()(std::string_view, const T&, unsigned = always) {
-    if (!found) found = holdsRaw<T>(depth + 1);
+  void operator()(std::string_view, const T&, unsigned opt = always) {
+    if (!found) found = (opt & rawText) != 0 || holdsRaw<T>(depth + 1);
   }
 };
 
@@ -272,6 +287,31 @@ bool isEmpty(const T& x) {
     return x.isNull();
   } else {
     return false;
+  }
+}
+
+struct ZeroProbe {
+  static constexpr bool reading = false;
+  bool zero = true;
+  template <class T>
+  void operator()(std::string_view, const T& x, unsigned = always) {
+    if (zero) zero = isZero(x);
+  }
+};
+
+template <class T>
+bool isZero(const T& x) {
+  if constexpr (IsStdArray<T>::value) {
+    for (const auto& e : x) {
+      if (!isZero(e)) return false;
+    }
+    return true;
+  } else if constexpr (Record<T>) {
+    ZeroProbe p;
+    jsonFields(p, const_cast<T&>(x));
+    return p.zero;
+  } else {
+    return isEmpty(x);
   }
 }
 
@@ -393,7 +433,9 @@ void decodeValue(const Value& v, T& x, const std::string& path, DecodeState& st)
     T out;
     out.reserve(v.items().size());
     for (std::size_t i = 0; i < v.items().size(); ++i) {
-      decodeValue(v.items()[i], out.emplace_back(), path + "[" + std::to_string(i) + "]", st);
+      typename T::value_type elem{};
+      decodeValue(v.items()[i], elem, path + "[" + std::to_string(i) + "]", st);
+      out.push_back(std::move(elem));
     }
     x = std::move(out);
   } else if constexpr (IsStdArray<T>::value) {

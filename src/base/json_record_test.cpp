@@ -100,6 +100,39 @@ TEST(JsonRecord, WriteRules) {
   EXPECT_FALSE(marshal(r).has_value());
 }
 
+struct Zeroes {
+  std::array<int, 2> wh{};
+  Point pt;
+  std::optional<Point> maybe;
+  std::string raw;  // JSON text
+  std::vector<bool> bits;
+};
+template <class IO>
+void jsonFields(IO& io, Zeroes& z) {
+  io("wh", z.wh, omitZero);
+  io("pt", z.pt, omitZero);
+  io("maybe", z.maybe, omitZero);
+  io("raw", z.raw, rawText | omitEmpty);
+  io("bits", z.bits, omitEmpty);
+}
+
+TEST(JsonRecord, OmitZeroAndRawText) {
+  Zeroes z;
+  EXPECT_EQ(*marshal(z), "{}");
+  z.wh = {0, 1};
+  z.pt.Mult = -0.5;
+  z.maybe = Point{};  // present, so not zero
+  z.raw = "[ 1, {\"a\" : \"<\"} ]";
+  EXPECT_EQ(*marshal(z), R"({"wh":[0,1],"pt":{"Min":0,"Mult":-0.5},"maybe":{"Min":0,"Mult":0},"raw":[1,{"a":"\u003c"}]})");
+  Zeroes back;
+  ASSERT_TRUE(unmarshal(R"({"raw": {"k" : "\u0041"}, "wh": [3, 4], "bits": [true, false]})", back).has_value());
+  EXPECT_EQ(back.bits, (std::vector<bool>{true, false}));
+  EXPECT_EQ(back.raw, R"({"k" : "\u0041"})");
+  EXPECT_EQ(back.wh, (std::array<int, 2>{3, 4}));
+  z.raw = "{broken";
+  EXPECT_FALSE(marshal(z).has_value());
+}
+
 TEST(JsonRecord, ReadMatchesKeysLikeGo) {
   struct Case {
     const char* json;

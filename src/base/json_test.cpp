@@ -301,6 +301,17 @@ TEST(JsonParse, StrictAndCaps) {
   EXPECT_TRUE(parse(nest(512)).has_value());
   EXPECT_FALSE(parse(nest(513)).has_value());
   EXPECT_FALSE(parse(std::string(1000000, '[')).has_value());
+  // Whatever the options ask, nothing nests deeper than kMaxNesting, on either side.
+  Value deepest = *parse(nest(kMaxNesting), {.maxDepth = 100000});
+  EXPECT_FALSE(parse(nest(kMaxNesting + 1), {.maxDepth = 100000}).has_value());
+  EXPECT_TRUE(write(deepest).has_value());
+  Value tooDeep = Value::array();
+  tooDeep.push(deepest);
+  EXPECT_FALSE(write(tooDeep).has_value());
+  EXPECT_TRUE(write(Value::raw(RawJSON{nest(kMaxNesting)})).has_value());
+  Value rawTooDeep = Value::array();
+  rawTooDeep.push(Value::raw(RawJSON{nest(kMaxNesting)}));
+  EXPECT_FALSE(write(rawTooDeep).has_value());
 }
 
 TEST(JsonParse, KeepRawAndLookup) {

@@ -79,7 +79,9 @@ void maybeStartCrashReport(Clock& clock) {
     hook = c.hook;
   }
   // Started outside the lock: a failure to start logs a PANIC line, which comes back here.
-  Task t = goTask("crash report", [hook] {
+  auto ran = std::make_shared<std::atomic<bool>>(false);
+  Task t = goTask("crash report", [hook, ran] {
+    ran->store(true);
     runGuarded("crash report", hook);
     CrashState& cs = crashState();
     std::lock_guard g(cs.mu);
@@ -87,6 +89,8 @@ void maybeStartCrashReport(Clock& clock) {
   });
   std::lock_guard g(c.mu);
   c.last = t;
+  // No thread could be started: the report did not happen, so nothing is in flight.
+  if (t.finished() && !ran->load()) c.inFlight = false;
 }
 
 }  // namespace

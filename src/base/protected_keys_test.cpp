@@ -7,7 +7,9 @@
 
 #include "base/atomic_file.h"
 #include "base/data_dir.h"
+#include "base/log.h"
 #include "base/secret_store.h"
+#include "testing/temp_dir.h"
 
 namespace lw {
 namespace {
@@ -17,9 +19,7 @@ namespace fs = std::filesystem;
 class ProtectedKeysTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "lw-keys-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    resetLogForTesting();
     setDataDirForTest(dir_ / "data");
     store_ = newMemorySecretStore();
     setSecretStoreForTest(store_);
@@ -27,13 +27,19 @@ class ProtectedKeysTest : public ::testing::Test {
   void TearDown() override {
     setSecretStoreForTest(nullptr);
     setDataDirForTest({});
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    resetLogForTesting();
+  }
+  // The log lines written since the last call, without their time stamps.
+  static std::vector<std::string> logLines() {
+    std::vector<std::string> out;
+    for (const std::string& l : drainLogPane()) out.push_back(l.substr(13));
+    return out;
   }
   static std::string contents(const fs::path& p) { return readFileBytes(p).value_or(""); }
   static bool present(const fs::path& p) { return fs::exists(fs::symlink_status(p)); }
 
-  fs::path dir_;
+  lw::testing::TempDir tmp_;
+  const fs::path& dir_ = tmp_.path();
   std::shared_ptr<SecretStore> store_;
 };
 
@@ -80,12 +86,11 @@ TEST_F(ProtectedKeysTest, BlankKeyRemovesFileAndCompanions) {
     ASSERT_TRUE(dpapiSaveKey("openrouter", blank));
     for (const char* suffix : {"", ".bak", ".tmp"}) EXPECT_FALSE(present(p.string() + suffix)) << suffix;
     EXPECT_EQ(dpapiLoadKey("openrouter"), "");
+    EXPECT_TRUE(logLines().empty());
   }
   EXPECT_TRUE(dpapiSaveKey("never-saved", ""));  // nothing to remove is fine
 }
 
-// TODO(log): once the log can be read back in tests, also check the "could not be unlocked" line is
-// written once for a cleared key and never for a missing one.
 TEST_F(ProtectedKeysTest, KeyThatCanNeverOpenIsCleared) {
   struct Case {
     const char* name;
@@ -101,9 +106,14 @@ TEST_F(ProtectedKeysTest, KeyThatCanNeverOpenIsCleared) {
     ASSERT_TRUE(dpapiSaveKey("razido", "rz-key"));
     fs::path p = keyPath("razido");
     c.spoil(p);
+    logLines();
     EXPECT_EQ(dpapiLoadKey("razido"), "");
     EXPECT_FALSE(present(p));
+    EXPECT_EQ(logLines(), std::vector<std::string>{
+                              "razido: the saved key could not be unlocked on this account - it has been cleared; "
+                              "set it again."});
     EXPECT_EQ(dpapiLoadKey("razido"), "");
+    EXPECT_TRUE(logLines().empty()) << "cleared once, then silent";
   }
 }
 
@@ -116,8 +126,12 @@ TEST_F(ProtectedKeysTest, KeyIsKeptWhenTheMasterKeyIsUnreadableForNow) {
   fs::create_directory(master);  // reading it fails like an I/O error
 
   setSecretStoreForTest(newFileSecretStore(master, "1000"));
+  logLines();
   EXPECT_EQ(dpapiLoadKey("openrouter"), "");
   EXPECT_TRUE(present(keyPath("openrouter")));
+  auto lines = logLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].find("has been cleared"), std::string::npos) << lines[0];
 
   fs::remove(master);
   fs::rename(saved, master);

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "base/data_dir.h"
 #include "base/log.h"
 
 namespace lw {
@@ -38,12 +38,15 @@ struct SecretPatterns {
       "|[A-Za-z0-9_-]{32,}\\.[A-Za-z0-9_-]{10,}",
       true, false, true);
   std::unique_ptr<RE2> codeHost = compile("gh[pousr]_[A-Za-z0-9]{30,}|github_pat_[A-Za-z0-9_]{30,}", true, false, true);
+  // The words bearer, authorization, password, passwd and secret start a label only where no letter
+  // or digit comes before them; '_' and '-' separate words here, so DB_PASSWORD=... is caught too.
   std::unique_ptr<RE2> credentials = compile(
-      "((?:"
-      "\\bbearer\\s+"
-      "|\\bauthorization['\"]?\\s*[:=]\\s*['\"]?(?:bearer\\s+)?"
-      "|(?:api[_-]?key|access[_-]?token|\\bpassword|\\bpasswd|\\bsecret)['\"]?\\s*[:=]\\s*['\"]?"
-      "))[^\\s\"',;&]{6,}",
+      "((?:^|[^A-Za-z0-9])(?:"
+      "bearer\\s+"
+      "|authorization['\"]?\\s*[:=]\\s*['\"]?(?:bearer\\s+)?"
+      "|(?:password|passwd|secret)['\"]?\\s*[:=]\\s*['\"]?"
+      ")|(?:api[_-]?key|access[_-]?token)['\"]?\\s*[:=]\\s*['\"]?"
+      ")[^\\s\"',;&]{6,}",
       false, false, true);
   std::unique_ptr<RE2> ctlToken = compile("(token=)[0-9a-f]{8,64}|(/r/)[0-9a-f]{16,64}", false, false, true);
 };
@@ -80,10 +83,7 @@ std::shared_ptr<const HomePatterns> buildHome(std::string home) {
   return hp;
 }
 
-std::string homeFromEnvironment() {
-  const char* h = std::getenv("HOME");
-  return h ? std::string(h) : std::string();
-}
+std::string homeFromEnvironment() { return homeDir().string(); }
 
 struct HomeSlot {
   std::mutex mu;

@@ -87,6 +87,8 @@ TEST_F(Redact, CredentialValuesKeepTheirLabel) {
       {"'authorization'='xyz12345'", "'authorization'='[removed]'"},
       {"bearer   xyz123456", "bearer   [removed]"},
       {"mypassword=abcdefg notasecret=abcdefg", "mypassword=abcdefg notasecret=abcdefg"},
+      {"DB_PASSWORD=hunter22 x-secret: abcdefgh\npassword=abcdefg", "DB_PASSWORD=[removed] x-secret: [removed]\npassword=[removed]"},
+      {"HTTP_AUTHORIZATION=Bearer abcdefgh", "HTTP_AUTHORIZATION=Bearer [removed]"},
       {"password = abc def", "password = abc def"},
       // A stray byte that is not UTF-8 does not end the value early.
       {"password=abc\xff" "defghi rest", "password=[removed] rest"},

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "testing/log_lines.h"
 #include "testing/temp_dir.h"
 
 namespace lw {
 namespace {
 
+using testing::logged;
 using testing::readFile;
+using testing::takeLogLines;
 using testing::TempDir;
 using testing::writeFile;
 namespace fs = std::filesystem;
@@ -60,6 +65,24 @@ TEST(CopyPictures, CopiesOnceThenReportsAlreadyThere) {
   auto third = copyPicturesInto(src, dst, isVideo);
   EXPECT_EQ(third.copied, 1);
   EXPECT_EQ(readFile(dst / "PHOTO.JPEG"), "a longer picture");
+}
+
+TEST(CopyPictures, AFailedCopyIsReported) {
+  TempDir t;
+  writeFile(t / "src" / "a.png", "picture");
+  writeFile(t / "src" / "b.png", "other");
+  fs::create_directories(t / "dst" / "a.png");  // a folder in the way: the copy cannot land
+  takeLogLines();
+  auto r = copyPicturesInto(t / "src", t / "dst", isVideo);
+  EXPECT_EQ(r.copied, 1);
+  EXPECT_EQ(r.failed, 1);
+  EXPECT_EQ(r.bytes, 5u);
+  auto lines = takeLogLines();
+  EXPECT_TRUE(logged(lines, "ERROR 1 pictures could not be copied; see the lines above."));
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.rfind("ERROR could not copy ", 0) == 0 && l.find("a.png") != std::string::npos;
+  }));
+  for (const auto& e : fs::directory_iterator(t / "dst")) EXPECT_NE(e.path().extension(), ".tmp");
 }
 
 TEST(CopyPictures, NothingToCopyLeavesTheSharedFolder) {

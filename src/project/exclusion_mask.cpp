@@ -1,8 +1,9 @@
 #include "project/exclusion_mask.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
+
+#include "base/checked_cast.h"
 
 namespace lw {
 
@@ -36,19 +37,6 @@ bool lightBlocking(const Surface& s) {
   return isBlockingWord(word);
 }
 
-namespace {
-
-// Truncation toward zero of a product that may be huge or not finite, clamped into [lo, hi].
-std::int64_t truncClamped(double v, std::int64_t lo, std::int64_t hi) {
-  if (std::isnan(v)) return lo;
-  double t = std::trunc(v);
-  if (t <= static_cast<double>(lo)) return lo;
-  if (t >= static_cast<double>(hi)) return hi;
-  return static_cast<std::int64_t>(t);
-}
-
-}  // namespace
-
 std::vector<bool> exclusionMask(const Project* p, int w, int h) {
   if (p == nullptr || w <= 0 || h <= 0 || !p->surfaces) return {};
   std::vector<const std::vector<Point>*> outlines;
@@ -69,10 +57,12 @@ std::vector<bool> exclusionMask(const Project* p, int w, int h) {
       maxY = std::max(maxY, q[1]);
     }
     // Bounds beyond the view are clipped; a NaN coordinate leaves the bound where it was.
-    const std::int64_t y0 = std::max<std::int64_t>(0, truncClamped(h * minY, 0, h));
-    const std::int64_t y1 = std::min<std::int64_t>(h, truncClamped(h * maxY, -1, h) + 1);
-    const std::int64_t x0 = std::max<std::int64_t>(0, truncClamped(w * minX, 0, w));
-    const std::int64_t x1 = std::min<std::int64_t>(w, truncClamped(w * maxX, -1, w) + 1);
+    // Products are clamped first so that the +1 cannot overflow.
+    auto span = [](double v, int n) { return std::clamp<std::int64_t>(truncToI64(v), -1, n); };
+    const std::int64_t y0 = std::max<std::int64_t>(0, span(h * minY, h));
+    const std::int64_t y1 = std::min<std::int64_t>(h, span(h * maxY, h) + 1);
+    const std::int64_t x0 = std::max<std::int64_t>(0, span(w * minX, w));
+    const std::int64_t x1 = std::min<std::int64_t>(w, span(w * maxX, w) + 1);
     for (std::int64_t y = y0; y < y1; ++y) {
       const double cy = (static_cast<double>(y) + 0.5) / h;
       for (std::int64_t x = x0; x < x1; ++x) {

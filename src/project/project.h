@@ -16,7 +16,8 @@
 
 namespace lw {
 
-// A list that can be absent (written as null) or present, possibly empty (written as []).
+// A list that can be absent (written as null) or present, possibly empty (written as []). Lists whose key
+// is left out when empty are plain vectors.
 template <class T>
 using List = std::optional<std::vector<T>>;
 
@@ -130,7 +131,7 @@ struct MediaSrc {  // src
 struct Phys {  // phys: every field omitted when empty
   bool cpu_material = false;
   std::string pixel_options;
-  List<std::string> pixel_obstacles;
+  std::vector<std::string> pixel_obstacles;
   bool depth_3d_aware = false;
   bool shared = false;
   double amount = 0, gravity = 0, wind = 0, fill = 0;
@@ -140,7 +141,7 @@ struct Phys {  // phys: every field omitted when empty
   std::string character;
   double anchor_x = 0, anchor_y = 0;
   std::string quality;
-  List<double> vx;
+  std::vector<double> vx;
 };
 
 struct Assign {
@@ -231,8 +232,8 @@ struct AIRelation {
 struct AIContext {  // ai_context: every key omitted when empty
   StrMap desc;
   std::string desc_src;
-  List<AIObservation> observations;
-  List<AIRelation> relations;
+  std::vector<AIObservation> observations;
+  std::vector<AIRelation> relations;
 };
 
 struct PumpkinLook {  // pumpkin_outline
@@ -243,7 +244,7 @@ struct PumpkinLook {  // pumpkin_outline
 
 struct MaskRing {
   Points outer;
-  List<std::vector<Point>> holes;  // omitted when empty
+  std::vector<std::vector<Point>> holes;  // omitted when empty
 };
 
 struct DepthStats {
@@ -252,7 +253,7 @@ struct DepthStats {
 
 struct ObjectReading {  // read: every key omitted when empty
   std::string category, frame, material;
-  List<std::string> roles;
+  std::vector<std::string> roles;
   std::string source, cls;
 };
 
@@ -307,7 +308,7 @@ struct Surface {
   bool occluder = false;
   double feather = 0;
   std::optional<double> brightness, opacity;
-  List<MaskRing> rings;
+  std::vector<MaskRing> rings;
   std::optional<MaskPic> mask;
   std::optional<Mat9> scene_corr;
   std::optional<DepthStats> depth;
@@ -316,7 +317,7 @@ struct Surface {
   bool outside_lit = false;
   bool covdark = false;
   std::string scene_label;
-  Points orig_poly, orig_quad;
+  std::vector<Point> orig_poly, orig_quad;
   bool locked = false;
   std::optional<ObjectReading> read;
   std::string mapping;
@@ -353,7 +354,7 @@ struct DepthMetricRef {  // depthmetric
   std::string normals;  // omitted when empty
   std::string variant, units;
   std::int64_t iw = 0, ih = 0, at = 0;
-  List<DepthBump> bumps;  // omitted when empty
+  std::vector<DepthBump> bumps;  // omitted when empty
 };
 
 struct CaptureRec {
@@ -481,7 +482,7 @@ struct Project {
   std::int64_t visitormode = 0;
   std::optional<DepthRef> depthprior;
   std::optional<DepthMetricRef> depthmetric;
-  List<SplitProposal> depthprops;
+  std::vector<SplitProposal> depthprops;
   std::optional<ScanRef> scan;
   bool detect_whole_cam = false;
   std::optional<LitAreaRef> litarea;

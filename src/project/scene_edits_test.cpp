@@ -105,14 +105,14 @@ TEST(SceneEdits, SideFileNewerOnlyWhenStrictlyLater) {
 TEST(SceneEdits, RestyleNamesFollowTheCurrentLabel) {
   setRestyleNames({[] { return 5; }, [](int i) { return "Old " + std::to_string(i); },
                    [](int i) { return i == 3 ? std::string("Ink wash") : std::string("Legacy procedural pattern"); }});
-  auto scene = [](std::string name, std::string id, List<double> vx) {
+  auto scene = [](std::string name, std::string id, std::optional<std::vector<double>> vx) {
     Scene s;
     s.name = std::move(name);
     Assign a;
     a.id = std::move(id);
     if (vx) {
       a.phys.emplace();
-      a.phys->vx = std::move(vx);
+      a.phys->vx = std::move(*vx);
     }
     s.assign = std::map<std::string, Assign>{{"s", a}};
     return s;

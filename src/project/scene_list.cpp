@@ -55,8 +55,8 @@ void refreshRestyleSceneNames(List<Scene>& scenes) {
   for (Scene& sc : *scenes) {
     if (!sc.assign) continue;
     for (const auto& [surf, a] : *sc.assign) {
-      if (a.id != "phys:restyle" || !a.phys || !a.phys->vx || a.phys->vx->empty()) continue;
-      const double first = a.phys->vx->front();
+      if (a.id != "phys:restyle" || !a.phys || a.phys->vx.empty()) continue;
+      const double first = a.phys->vx.front();
       if (!std::isfinite(first)) continue;
       const double t = std::trunc(first);
       if (t < 0 || t >= count) continue;

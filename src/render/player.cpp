@@ -6,6 +6,15 @@ namespace lw {
 
 namespace {
 
+std::mutex& probeMu() {
+  static std::mutex m;
+  return m;
+}
+std::function<bool()>& probe() {
+  static std::function<bool()> f;
+  return f;
+}
+
 // A renderer for the player's project whose background rebuilds take the player's mutex.
 std::shared_ptr<Renderer> rendererFor(Player& pl, std::shared_ptr<Project> p, const std::filesystem::path& dir) {
   auto r = newRenderer(std::move(p), dir);
@@ -15,8 +24,22 @@ std::shared_ptr<Renderer> rendererFor(Player& pl, std::shared_ptr<Project> p, co
 
 }  // namespace
 
+void setCalibrationRunningProbe(std::function<bool()> f) {
+  std::lock_guard lk(probeMu());
+  probe() = std::move(f);
+}
+
 std::shared_ptr<Player> newPlayer(std::shared_ptr<Project> p, const std::filesystem::path& contentDir) {
   auto pl = std::make_shared<Player>();
+  std::function<bool()> running;
+  {
+    std::lock_guard lk(probeMu());
+    running = probe();
+  }
+  if (running && running()) {
+    pl->paused = true;
+    pl->calibrationPaused = true;
+  }
   pl->R = rendererFor(*pl, p, contentDir);
   pl->P = std::move(p);
   return pl;

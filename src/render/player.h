@@ -54,7 +54,11 @@ class Player : public std::enable_shared_from_this<Player> {
   void Select(std::int64_t index);
 };
 
+// A new player with its own renderer; paused (for the calibration) while a calibration runs.
 std::shared_ptr<Player> newPlayer(std::shared_ptr<Project> p, const std::filesystem::path& contentDir);
+
+// Slot filled at start-up by the calibration flows: whether a calibration is running now.
+void setCalibrationRunningProbe(std::function<bool()> probe);
 
 // Switches the player's live project to the uncalibrated map until the program exits; the project on disk
 // and the calibration side files are untouched. The caller holds the player's lock.

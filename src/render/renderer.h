@@ -24,6 +24,7 @@
 #include "project/project.h"
 #include "render/plan.h"
 #include "render/plan_notes.h"
+#include "render/scene_preview.h"
 
 namespace lw {
 
@@ -65,6 +66,18 @@ class Renderer : public std::enable_shared_from_this<Renderer> {
   std::atomic<std::uint64_t> scenePreviewGen{0};
   std::atomic<std::uint64_t> studioEpoch{0};
   std::atomic<std::shared_ptr<const learnedObjectSnapshot>> learnedObjects;
+  // Shows the map as the scene preview of owner (clearing the physics preview), or clears the scene preview
+  // when the map is empty; bumps scenePreviewGen and returns the lease for the new generation.
+  scenePreviewLease SetScenePreviewLeased(const std::string& owner, std::map<std::string, Assign> assigns);
+  // Sets the physics preview (an empty assignment clears it); one that names an effect clears the scene
+  // preview. Bumps physPreviewGen.
+  void SetPhysPreview(const Assign& assign);
+
+  std::mutex spatialOutputMu;  // the preview lock; taken inside the player's mutex
+  ScenePreview scenePreview;   // guarded by spatialOutputMu
+  Assign physPreview;          // guarded by spatialOutputMu
+  const std::uint64_t serial = nextRendererSerial();
+
   // The render scale, part of every cache key; the player sets it before it invalidates. A value that is
   // not finite and positive counts as 1.
   std::atomic<double> scale{1.0};

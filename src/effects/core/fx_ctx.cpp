@@ -4,23 +4,12 @@
 #include <cmath>
 
 #include "base/checked_cast.h"
+#include "project/exclusion_mask.h"
 
 namespace lw {
 namespace {
 
 bool inUnit(double x) { return std::isfinite(x) && x >= 0 && x <= 1; }
-
-// Even-odd crossing rule on a closed polygon. Stand-in for the shared polygon helper of the project
-// area; switch to it once that has landed.
-bool pointInPolygon(const std::vector<fxPoint>& p, double x, double y) {
-  if (p.size() < 3) return false;
-  bool in = false;
-  for (std::size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
-    double xi = p[i].X, yi = p[i].Y, xj = p[j].X, yj = p[j].Y;
-    if ((y < yi) != (y < yj) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
-  }
-  return in;
-}
 
 }  // namespace
 
@@ -77,7 +66,7 @@ fxDepthSample fxSampleRoomDepthAndNormal(double u, double v, const fxCtx& ctx) {
 }
 
 bool roomOutlineContains321(const fxOutline& o, double u, double v) {
-  if (o.Contour.size() > 2) return pointInPolygon(o.Contour, u, v);
+  if (o.Contour.size() > 2) return pointInPolyXY(o.Contour, u, v);
   double x0 = std::min(o.X0, o.X1), x1 = std::max(o.X0, o.X1);
   double y0 = std::min(o.V0, o.V1), y1 = std::max(o.V0, o.V1);
   return u >= x0 && u <= x1 && v >= y0 && v <= y1;

@@ -3,6 +3,7 @@
 // It holds plain values, spans and non-owning pointers only: whatever it points at must outlive the frame.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -23,7 +24,7 @@ struct fxPoint {
 
 // One room outline of the layout, in surface coordinates.
 struct fxOutline {
-  std::vector<fxPoint> Contour;  // may be empty
+  std::vector<std::array<double, 2>> Contour;  // (x, y) points; may be empty
   std::string Kind;              // "door", "window", "lamp", ...
   double X0 = 0, V0 = 0, X1 = 0, V1 = 0;
 };

@@ -45,18 +45,6 @@ PowTable powLUTof(double p) {
   return t;
 }
 
-double fsin(double x) {
-  double turns = x * 0.15915494309189535;
-  double frac = turns - std::floor(turns);
-  // NaN (from NaN or infinite x) converts to 0, which selects entry 0.
-  std::int64_t idx = truncToI64(frac * 8192 + 0.5) & 8191;
-  return kTables.sin[static_cast<std::size_t>(idx)];
-}
-
-double fcos(double x) { return fsin(x + 1.5707963267948966); }
-
-double fhypot(double a, double b) { return std::sqrt(a * a + b * b); }
-
 double powLUT(const PowTable& table, double x) {
   if (std::isnan(x)) return 0;
   double a = clamp01(x);
@@ -92,12 +80,6 @@ double vnoise(double x, double y) {
 double fbm(double x, double y) {
   return vnoise(x, y) * 0.5 + vnoise(x * 2.03, y * 2.03) * 0.25 + vnoise(x * 4.1, y * 4.1) * 0.125 +
          vnoise(x * 8.3, y * 8.3) * 0.0625;
-}
-
-double clamp01(double x) {
-  if (x < 0) return 0;
-  if (x > 1) return 1;
-  return x;
 }
 
 double smooth(double edge0, double edge1, double x) {

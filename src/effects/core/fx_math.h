@@ -5,8 +5,11 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string_view>
+
+#include "base/checked_cast.h"
 
 namespace lw {
 
@@ -33,9 +36,15 @@ extern const std::array<double, kExpTableSize + 1>& expTable;
 extern const PowTable& pow16Table;
 extern const PowTable& pow07Table;
 
-double fsin(double x);
-double fcos(double x);
-double fhypot(double a, double b);
+// Nearest entry of the sine table, no interpolation. NaN and infinite angles give entry 0.
+inline double fsin(double x) {
+  double turns = x * 0.15915494309189535;
+  double frac = turns - std::floor(turns);
+  std::int64_t idx = truncToI64(frac * 8192 + 0.5) & 8191;
+  return sinTable[static_cast<std::size_t>(idx)];
+}
+inline double fcos(double x) { return fsin(x + 1.5707963267948966); }
+inline double fhypot(double a, double b) { return std::sqrt(a * a + b * b); }
 double powLUT(const PowTable& table, double x);
 PowTable powLUTof(double p);
 double pow16(double x);
@@ -43,7 +52,11 @@ double pow07(double x);
 double hash2(std::int64_t x, std::int64_t y);
 double vnoise(double x, double y);
 double fbm(double x, double y);
-double clamp01(double x);
+inline double clamp01(double x) {
+  if (x < 0) return 0;
+  if (x > 1) return 1;
+  return x;
+}
 double smooth(double edge0, double edge1, double x);
 double easeInOutCubic(double x);
 rgb parseHex(std::string_view text, rgb def);

@@ -175,8 +175,6 @@ TEST(CheckedCast, NaNAndOutOfRangeAreDefined) {
   EXPECT_EQ(truncToI64(9.3e18), std::numeric_limits<std::int64_t>::max());
   EXPECT_EQ(truncToI64(-2.7), -2);
   EXPECT_EQ(floorToI64(-2.2), -3);
-  EXPECT_EQ(truncToI32(3e9), std::numeric_limits<std::int32_t>::max());
-  EXPECT_EQ(truncToI32(kNaN), 0);
   EXPECT_EQ(wrapAddI64(std::numeric_limits<std::int64_t>::max(), 1), std::numeric_limits<std::int64_t>::min());
 }
 

@@ -177,8 +177,12 @@ fxRoutedPlan fxPlanRouted(std::string_view id, std::uint8_t route, const fxFamil
   return p;
 }
 
-rgb fxPixelClkCtxRawPlanned(const fxRawPlan& p, fxClock now, double u, double v, double t, rgb c1, rgb c2,
-                            double speed, double scale, double inten, double aspect, const fxCtx& ctx) {
+namespace {
+
+// The chains' bodies, inlined into each other so a pixel's colour is not passed back through every level.
+[[gnu::always_inline]] inline rgb rawChain(const fxRawPlan& p, fxClock now, double u, double v, double t, rgb c1,
+                                           rgb c2, double speed, double scale, double inten, double aspect,
+                                           const fxCtx& ctx) {
   const fxFamilies& f = *p.fam;
   const double T = t * speed;
   const float k = static_cast<float>(inten);
@@ -243,6 +247,13 @@ rgb fxPixelClkCtxRawPlanned(const fxRawPlan& p, fxClock now, double u, double v,
   return fxLegacyPixelKind(p.legacy, u, v, T, c1, c2, scale1, inten, aspect, ctx);
 }
 
+}  // namespace
+
+rgb fxPixelClkCtxRawPlanned(const fxRawPlan& p, fxClock now, double u, double v, double t, rgb c1, rgb c2,
+                            double speed, double scale, double inten, double aspect, const fxCtx& ctx) {
+  return rawChain(p, now, u, v, t, c1, c2, speed, scale, inten, aspect, ctx);
+}
+
 rgb fxPixelClkCtxPlanned(const fxClkPlan& p, fxClock now, double u, double v, double t, rgb c1, rgb c2,
                          double speed, double scale, double inten, double aspect, const fxCtx& ctx) {
   const fxFamilies& f = *p.raw.fam;
@@ -257,7 +268,7 @@ rgb fxPixelClkCtxPlanned(const fxClkPlan& p, fxClock now, double u, double v, do
   fxPlacement pl = fxPlace(f, p.placeId, u, v, ctx);
   double pu = pl.pu, pv = pl.pv;
   if (ctx.RoomReactive325) pu = u, pv = v;
-  rgb out = fxPixelClkCtxRawPlanned(p.raw, now, pu, pv, t, c1, c2, speed, scale, inten, aspect, ctx);
+  rgb out = rawChain(p.raw, now, pu, pv, t, c1, c2, speed, scale, inten, aspect, ctx);
   if ((pl.finish || ctx.RoomReactive325) && f.fxEnhanceAllEffectsWithRoomDepthCtx) {
     out = f.fxEnhanceAllEffectsWithRoomDepthCtx(pl.flag1, pl.flag2, out, pu, pv, T, pl.depth, pl.nx, pl.ny, pl.nz,
                                                 pl.edge, ctx);
@@ -265,8 +276,11 @@ rgb fxPixelClkCtxPlanned(const fxClkPlan& p, fxClock now, double u, double v, do
   return out;
 }
 
-rgb fxPixelRoutedInnerPlanned(const fxRoutedPlan& p, fxClock now, double u, double v, double t, rgb c1, rgb c2,
-                              double speed, double scale, double inten, double aspect, const fxCtx& ctx) {
+namespace {
+
+[[gnu::always_inline]] inline rgb innerChain(const fxRoutedPlan& p, fxClock now, double u, double v, double t,
+                                             rgb c1, rgb c2, double speed, double scale, double inten,
+                                             double aspect, const fxCtx& ctx) {
   const fxFamilies& f = *p.fam;
   const double T = t * speed;
   const float k = static_cast<float>(inten);
@@ -339,7 +353,14 @@ rgb fxPixelRoutedInnerPlanned(const fxRoutedPlan& p, fxClock now, double u, doub
         break;
     }
   }
-  return fxPixelClkCtxRawPlanned(p.raw, now, u, v, t, c1, c2, speed, scale, inten, aspect, ctx);
+  return rawChain(p.raw, now, u, v, t, c1, c2, speed, scale, inten, aspect, ctx);
+}
+
+}  // namespace
+
+rgb fxPixelRoutedInnerPlanned(const fxRoutedPlan& p, fxClock now, double u, double v, double t, rgb c1, rgb c2,
+                              double speed, double scale, double inten, double aspect, const fxCtx& ctx) {
+  return innerChain(p, now, u, v, t, c1, c2, speed, scale, inten, aspect, ctx);
 }
 
 rgb fxPixelRoutedPlanned(const fxRoutedPlan& p, fxClock now, double u, double v, double t, rgb c1, rgb c2,
@@ -357,8 +378,7 @@ rgb fxPixelRoutedPlanned(const fxRoutedPlan& p, fxClock now, double u, double v,
     return c.c.scale(static_cast<float>(inten));
   }
   if (p.nativeRoom && ctx.HasRoomUV) {
-    return fxPixelRoutedInnerPlanned(p, now, clamp01(ctx.RoomU), clamp01(ctx.RoomV), t, c1, c2, speed, scale,
-                                     inten, aspect, ctx);
+    return innerChain(p, now, clamp01(ctx.RoomU), clamp01(ctx.RoomV), t, c1, c2, speed, scale, inten, aspect, ctx);
   }
   if (p.roomWide && ctx.HasRoomUV) {
     u = clamp01(ctx.RoomU);
@@ -367,7 +387,7 @@ rgb fxPixelRoutedPlanned(const fxRoutedPlan& p, fxClock now, double u, double v,
   fxPlacement pl = fxPlace(f, p.id, u, v, ctx);
   double pu = pl.pu, pv = pl.pv;
   if (ctx.RoomReactive325) pu = u, pv = v;
-  rgb out = fxPixelRoutedInnerPlanned(p, now, pu, pv, t, c1, c2, speed, scale, inten, aspect, ctx);
+  rgb out = innerChain(p, now, pu, pv, t, c1, c2, speed, scale, inten, aspect, ctx);
   if (p.route == kRouteZovo && f.zovoZeziRoomEnhance) out = f.zovoZeziRoomEnhance(out, pu, pv, T, c1, c2, ctx);
   if ((pl.finish || ctx.RoomReactive325) && f.fxEnhanceAllEffectsWithRoomDepthCtx) {
     out = f.fxEnhanceAllEffectsWithRoomDepthCtx(pl.flag1, pl.flag2, out, pu, pv, T, pl.depth, pl.nx, pl.ny, pl.nz,

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/row_dispatch.h"
 #include "effects/core/fx_depth_look.h"
 
 namespace lw {
@@ -693,6 +694,37 @@ TEST_F(Router, OneOffFormsUseTheRegistry) {
   EXPECT_EQ(painter(fxPixelClk("m-nb-saga", kNow, 0.4, 0.6, 2, c1, c2, 1, 1, 1, 1.6)), kNebulon + 1);
   EXPECT_EQ(painter(fxPixelClkCtxRaw("phys:x", kNow, 0.4, 0.6, 2, c1, c2, 1, 1, 1, 1.6, ctx)), kPhys + 1);
   reg = saved;
+}
+
+}  // namespace
+}  // namespace lw
+
+namespace lw {
+namespace {
+
+// The routers are pure: a frame painted on eight pool workers equals the one painted on one thread.
+TEST(RouterWorkers, SameFrameOnOneAndEightWorkers) {
+  const int W = 96, H = 54;
+  const fxFamilies none;
+  fxCtx ctx;
+  ctx.DepthAt.fn = [](const void*, double u, double v, fxDepthSample& s) {
+    s = {0.2 + 0.6 * u * v, 0.2 * (u - 0.5), 0.1, 0.97, true};
+    return true;
+  };
+  RowDispatcher pool(8);
+  for (const char* id : {"fog", "plasma", "snow", "portal", "bats", "unknown"}) {
+    const fxRoutedPlan plan = fxPlanRouted(id, kRouteLegacy, none, false);
+    std::vector<rgb> serial(W * H), parallel(W * H);
+    auto paint = [&](std::vector<rgb>& out, int y) {
+      for (int x = 0; x < W; ++x) {
+        out[y * W + x] = fxPixelRoutedPlanned(plan, {}, (x + 0.5) / W, (y + 0.5) / H, 3.3, {1, 0.5f, 0}, {0, 0.2f, 1},
+                                              1, 1, 0.9, double(W) / H, ctx);
+      }
+    };
+    for (int y = 0; y < H; ++y) paint(serial, y);
+    pool.computeRows(H, std::int64_t{1} << 20, [&](int y) { paint(parallel, y); });
+    EXPECT_EQ(serial, parallel) << id;
+  }
 }
 
 }  // namespace
