@@ -143,7 +143,7 @@ Result<PngImage> decodePng(std::span<const std::uint8_t> bytes, std::int64_t max
   return img;
 }
 
-Result<std::vector<std::uint8_t>> readFileBytes(const std::filesystem::path& path, std::uintmax_t maxBytes) {
+Result<std::vector<std::uint8_t>> readFileCapped(const std::filesystem::path& path, std::uintmax_t maxBytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return fail(format("open %s: %s", path.string(), std::strerror(errno)));
   in.seekg(0, std::ios::end);
@@ -162,7 +162,7 @@ Result<std::vector<std::uint8_t>> readFileBytes(const std::filesystem::path& pat
 }
 
 Result<PngImage> decodePngFile(const std::filesystem::path& path, std::int64_t maxPixels) {
-  auto bytes = readFileBytes(path, 512u << 20);
+  auto bytes = readFileCapped(path, 512u << 20);
   if (!bytes) return std::unexpected(bytes.error());
   return decodePng(*bytes, maxPixels);
 }

@@ -39,6 +39,6 @@ Result<PngImage> decodePng(std::span<const std::uint8_t> bytes, std::int64_t max
 Result<PngImage> decodePngFile(const std::filesystem::path& path, std::int64_t maxPixels = kMaxDecodePixels);
 
 // Reads a whole file; an error carries the system's reason.
-Result<std::vector<std::uint8_t>> readFileBytes(const std::filesystem::path& path, std::uintmax_t maxBytes);
+Result<std::vector<std::uint8_t>> readFileCapped(const std::filesystem::path& path, std::uintmax_t maxBytes);
 
 }  // namespace lw

@@ -289,7 +289,7 @@ std::shared_ptr<const maskImg> Renderer::maskImage(const MaskPic* ref) {
     entry.mtime = mtime;
     entry.size = size;
   }
-  auto bytes = readFileBytes(file, 512u << 20);
+  auto bytes = readFileCapped(file, 512u << 20);
   if (!bytes) {
     logf("Mask image %s is missing (%v) - that surface renders from its outline. Re-run detection to rebuild it.",
          base, bytes.error());
