@@ -28,6 +28,10 @@ AnalyticPlanBuilder& analyticSlot() {
   static AnalyticPlanBuilder fn;
   return fn;
 }
+WrapHooks& wrapSlot() {
+  static WrapHooks h;
+  return h;
+}
 
 std::vector<Pt> toPts(const Points& pts) {
   std::vector<Pt> out;
@@ -51,6 +55,7 @@ struct BuildCtx {
   std::uint64_t epoch;
   std::shared_ptr<const gpWarp> gpw;
   std::shared_ptr<const gpInvTable> gpTab;
+  WrapHooks wrap;
 };
 
 // The pixel value of a mask picture at a photo position.
@@ -229,13 +234,25 @@ std::optional<plan> makePlan(BuildCtx& c, const Surface& surf, std::int64_t si) 
     }
   }
 
-  // 3D wrap tables attach with the 3D build subsystem; until then no surface is wrapped.
+  if (c.wrap.attach) {
+    p.t3AttachFailure = c.wrap.attach(p, c.scan);
+    if (p.t3AttachFailure.empty() && p.t3) {
+      if (c.wrap.remask) c.wrap.remask(c.r, p, surf, W, H);
+      if (c.wrap.relief) c.wrap.relief(p, surf, W, H);
+      if (p.w <= 0 || p.h <= 0 || p.base.size() != static_cast<std::size_t>(p.w * p.h)) return std::nullopt;
+    }
+  }
 
   if (surf.feather > 0) boxBlur(p.base, p.w, p.h, e0);
   return p;
 }
 
 }  // namespace
+
+void setWrapHooks(WrapHooks hooks) {
+  std::lock_guard g(analyticMu());
+  wrapSlot() = std::move(hooks);
+}
 
 void setAnalyticPlanBuilder(AnalyticPlanBuilder fn) {
   std::lock_guard g(analyticMu());
@@ -324,7 +341,11 @@ std::vector<plan> buildPlansSrc(Renderer& r, const PlanBuildInput& inArg, const 
     srcIndex.push_back(u < index.size() ? index[u] : k);
   }
 
-  BuildCtx c{r, in, notes, m, scan, 0, 0, epoch, nullptr, nullptr};
+  BuildCtx c{r, in, notes, m, scan, 0, 0, epoch, nullptr, nullptr, {}};
+  {
+    std::lock_guard g(analyticMu());
+    c.wrap = wrapSlot();
+  }
   if (gpUndistortSwitch().load() && !scan && m.mode == "camera" && npairs >= 15) {
     const double sigma = m.sigma <= 0 ? 0.15 : m.sigma;
     const gpVerdictFor v = gpWarpFor(*m.pairs, m.projRes[0], m.projRes[1], sigma);

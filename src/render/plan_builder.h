@@ -25,6 +25,17 @@ using AnalyticPlanBuilder = std::function<Result<std::vector<plan>>(
     std::int64_t sceneW, std::int64_t sceneH)>;
 void setAnalyticPlanBuilder(AnalyticPlanBuilder fn);
 
+// The 3D wrap steps of a 3D-wrapped surface, filled by the 3D build subsystem at start-up. attach loads the
+// surface's wrap table into the plan (t3, and aspect when the table has one) and returns why it could not,
+// empty on success; remask re-derives the plan's box and coverage from the table; relief fills the relief
+// layer. An empty attach slot attaches nothing.
+struct WrapHooks {
+  std::function<std::string(plan& p, const ScanRef* scan)> attach;
+  std::function<void(Renderer& r, plan& p, const Surface& s, std::int64_t W, std::int64_t H)> remask;
+  std::function<void(plan& p, const Surface& s, std::int64_t W, std::int64_t H)> relief;
+};
+void setWrapHooks(WrapHooks hooks);
+
 // The process-wide GP undistort switch (the settings key gp_undistort), read at each build.
 std::atomic<bool>& gpUndistortSwitch();
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "calibration/lens_model.h"
+#include "model3d/t3_lut.h"
 #include "project/exclusion_mask.h"
 #include "render/renderer.h"
 #include "testing/log_capture.h"
@@ -293,6 +294,53 @@ TEST(PlanBuilder, LensTermsAndSceneCorrection) {
   const Pt raw = distortPtA(-0.1, 0.02, 1.5, corrected);
   EXPECT_NEAR(q.x, raw.x, 1e-9);
   EXPECT_NEAR(q.y, raw.y, 1e-9);
+}
+
+TEST(PlanBuilder, WrapTableAttachAndFailureReason) {
+  auto proj = threeSurfaceProject();
+  (*proj->surfaces)[1].t3 = T3Ref{};
+  WrapHooks hooks;
+  hooks.attach = [](plan& p, const ScanRef*) -> std::string {
+    if (!p.s->t3) return "";
+    if (p.s->name == "wall") {
+      auto t = std::make_shared<T3LUT>();
+      t->ProjW = t->ProjH = t->W = t->H = 2;
+      t->U = {0.1f, 0.2f, 0.3f, NAN};
+      t->V = {0.5f, 0.5f, 0.5f, 0.5f};
+      p.t3 = t;
+      p.aspect = 2;
+      return "";
+    }
+    return "the 3D table does not match its record";
+  };
+  hooks.remask = [](Renderer&, plan& p, const Surface&, std::int64_t W, std::int64_t H) {
+    p.x0 = p.y0 = 0;
+    p.w = W;
+    p.h = H;
+    p.base.assign(static_cast<std::size_t>(W * H), 255);
+  };
+  setWrapHooks(hooks);
+  auto r = newRenderer(proj, "");
+  PlanList plans = r->plansFor(20, 10);
+  setWrapHooks({});
+  ASSERT_EQ(plans->size(), 3u);
+  const plan& wall = (*plans)[0];
+  ASSERT_TRUE(wall.t3);
+  EXPECT_EQ(wall.t3AttachFailure, "");
+  EXPECT_EQ(wall.w, 20);
+  EXPECT_EQ(wall.aspect, 2);
+  // The wrap table answers quadAt first; its uncovered pixel stays uncovered.
+  EXPECT_FLOAT_EQ(static_cast<float>(wall.quadAt(0.7, 0.2).x), 0.2f);
+  EXPECT_FALSE(wall.quadAt(0.7, 0.7).ok);
+  EXPECT_FALSE(wall.quadAt(1.0, 0.2).ok);
+  (*proj->surfaces)[2].t3 = T3Ref{};
+  (*proj->surfaces)[2].name = "picture";
+  setWrapHooks(hooks);
+  r->republishNow();
+  setWrapHooks({});
+  plans = r->plansFor(20, 10);
+  EXPECT_EQ((*plans)[2].t3AttachFailure, "the 3D table does not match its record");
+  EXPECT_FALSE((*plans)[2].t3);
 }
 
 // A mask picture in photo space: the left half of a 20 x 10 photo crop placed at origin (10, 5) of a
