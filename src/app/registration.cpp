@@ -7,7 +7,9 @@
 #include "base/startup_shared.h"
 #include "effects/catalog/startup_content.h"
 #include "effects/catalog/startup_lookups.h"
+#include "effects/catalog/fx_catalog_extras.h"
 #include "effects/core/fx_math.h"
+#include "effects/families/play/play_kinds.h"
 #include "effects/families/christmas/xmas_wonder_table.h"
 #include "effects/families/vadovi/oiq_ask_ideas.h"
 #include "effects/families/vx/vx_startup_tables.h"
@@ -20,14 +22,14 @@ namespace lw {
 std::span<const CatalogFamilyStep> catalogFamilySteps() {
   static const auto* steps = new std::vector<CatalogFamilyStep>{
       {"antigravity hundred", nullptr},
-      {"zever wildlife", [](FxCatalog& c, PhysKinds&) { zeverRegister(zeverFamilyForStartup(), c); }},
+      {"zever wildlife", [](std::vector<fxInfo>& c, physRegistry&) { zeverRegister(zeverFamilyForStartup(), c); }},
       {"grillhouse cutout", nullptr},
       {"botanical silhouettes", nullptr},
       {"bug simulator", nullptr},
       {"raruzo", nullptr},
       {"fish tank", nullptr},
       // The room engines' and the shader library's tables join here once those families exist.
-      {"room engines and shader library", [](FxCatalog& c, PhysKinds&) { fxCatalogExtras(c, {}, {}, {}); }},
+      {"room engines and shader library", [](std::vector<fxInfo>& c, physRegistry&) { fxCatalogExtras(c, {}, {}, {}); }},
       {"calavera, hd fish, plaza dance", nullptr},
       {"vesper excitement", nullptr},
       {"relicrun", nullptr},
@@ -95,7 +97,9 @@ void runStartupRegistration() {
   (void)xmasWonderRows();
 
   // Phase two: the registration steps, appending to those registries.
-  assembleCatalog(fxCatalogForStartup(), physKindsForStartup(), catalogFamilySteps());
+  physRegistry& reg = physReg();
+  const std::vector<physKind> play = playKinds(reg);
+  assembleCatalog(fxCatalog(), reg, play, catalogFamilySteps());
   ddmAddMediaWords(packMediaWordsForStartup());
 }
 

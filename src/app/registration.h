@@ -1,7 +1,7 @@
 // The one ordered registration list. Start-up calls runStartupRegistration once, on the main thread,
 // before any window or task exists: first every process-wide table is made, then the catalogue and the
-// simulated-effect registry are assembled with the families' registration steps in their fixed order,
-// and finally both are frozen. A family joins by filling its slot in catalogFamilySteps().
+// simulated-effect registry are assembled with the families' registration steps in their fixed order;
+// nothing changes them afterwards. A family joins by filling its slot in catalogFamilySteps().
 #pragma once
 
 #include <span>

@@ -2,7 +2,7 @@
 // "new" in the tags marks the rows that the browser's "new" tag and the NEW badges list.
 #include <array>
 
-#include "effects/catalog/fx_catalog.h"
+#include "effects/core/fx_catalog.h"
 
 namespace lw {
 namespace {
@@ -97,6 +97,6 @@ const std::array<fxInfo, 82>& rows() {
 
 }  // namespace
 
-std::span<const fxInfo> fxBuiltinRows() { return rows(); }
+std::vector<fxInfo> fxBuiltinRows() { return {rows().begin(), rows().end()}; }
 
 }  // namespace lw

@@ -2,15 +2,13 @@
 
 namespace lw {
 
-void assembleCatalog(FxCatalog& cat, PhysKinds& kinds, std::span<const CatalogFamilyStep> families) {
-  for (physKind& k : physInitialKinds()) kinds.append(std::move(k));
-  for (const fxInfo& r : fxBuiltinRows()) cat.append(r);
-  for (fxInfo& r : buildPhysCatalog(kinds)) cat.append(std::move(r));
+void assembleCatalog(std::vector<fxInfo>& cat, physRegistry& reg, std::span<const physKind> playRows,
+                     std::span<const CatalogFamilyStep> families) {
+  const std::vector<fxInfo> builtin = fxBuiltinRows();
+  physStartupKinds(reg, playRows, builtin, cat);
   for (const CatalogFamilyStep& step : families) {
-    if (step.run) step.run(cat, kinds);
+    if (step.run) step.run(cat, reg);
   }
-  kinds.freeze();
-  cat.freeze();
 }
 
 }  // namespace lw

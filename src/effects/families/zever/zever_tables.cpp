@@ -1,6 +1,5 @@
 #include "effects/families/zever/zever_tables.h"
 
-#include "effects/catalog/fx_catalog.h"
 
 namespace lw {
 
@@ -50,7 +49,7 @@ ZeverFamily zeverFamilyInit(std::vector<ZeverEffectDef> base) {
   return f;
 }
 
-void zeverRegister(ZeverFamily& fam, FxCatalog& cat) {
+void zeverRegister(ZeverFamily& fam, std::vector<fxInfo>& cat) {
   fam.list39 = fam.base;
   for (const ZeverExtraRow& r : zeverExtraRows()) {
     fam.list39.push_back(zeverDefFromExtra(r));
@@ -60,8 +59,8 @@ void zeverRegister(ZeverFamily& fam, FxCatalog& cat) {
   for (const ZeverAnimalRow& r : zeverAnimalRows()) {
     fam.list69.push_back(zeverDefFromAnimal(r));
     fam.byID.insert_or_assign(std::string(r.ID), fam.list69.back());
-    cat.append(std::string(r.ID), "Zever Wildlife: " + std::string(r.Name),
-               std::string(r.VisualDesc) + " | " + std::string(r.AudioDesc));
+    cat.push_back({std::string(r.ID), "Zever Wildlife: " + std::string(r.Name),
+                   std::string(r.VisualDesc) + " | " + std::string(r.AudioDesc)});
   }
 }
 

@@ -14,9 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "effects/core/fx_catalog.h"
+
 namespace lw {
 
-class FxCatalog;
 struct fxCtx;
 
 using zeverRGB = std::array<double, 3>;
@@ -97,7 +98,7 @@ struct ZeverFamily {
 ZeverFamily zeverFamilyInit(std::vector<ZeverEffectDef> base);
 // The family's registration step: builds the 39- and 69-effect lists, adds extras and animals to the id
 // map and gives every animal a catalogue row ("Zever Wildlife: " + name; visual + " | " + audio text).
-void zeverRegister(ZeverFamily& fam, FxCatalog& cat);
+void zeverRegister(ZeverFamily& fam, std::vector<fxInfo>& cat);
 
 }  // namespace lw
 

@@ -4,7 +4,6 @@
 
 #include <set>
 
-#include "effects/catalog/fx_catalog.h"
 
 namespace lw {
 namespace {
@@ -47,7 +46,7 @@ TEST(ZeverTables, RegistrationBuildsListsIdMapAndAnimalRows) {
   for (int i = 0; i < 20; ++i) base[i].ID = "zever:base-" + std::to_string(i);
   ZeverFamily fam = zeverFamilyInit(base);
   EXPECT_EQ(fam.byID.size(), 20u);
-  FxCatalog cat;
+  std::vector<fxInfo> cat;
   zeverRegister(fam, cat);
   ASSERT_EQ(fam.list39.size(), 39u);
   ASSERT_EQ(fam.list69.size(), 69u);
@@ -57,8 +56,8 @@ TEST(ZeverTables, RegistrationBuildsListsIdMapAndAnimalRows) {
   ASSERT_NE(fam.find("zever:animal-bald-eagle"), nullptr);
   EXPECT_EQ(fam.find("zever:animal-bald-eagle")->ObjectTarget, "Ceiling Height (TFL/TFR)");
   ASSERT_EQ(cat.size(), 30u);  // extras get no row of their own
-  EXPECT_EQ(cat.rows()[0].name, "Zever Wildlife: Humpback Whale Wall Swim");
-  EXPECT_EQ(cat.rows()[1].tags,
+  EXPECT_EQ(cat[0].name, "Zever Wildlife: Humpback Whale Wall Swim");
+  EXPECT_EQ(cat[1].tags,
             "Sleek orca gliding over furniture outlines with crisp cyan echolocation wavefronts. | Rapid echolocation "
             "click trains paired with sweeping pod whistles panning from left to right and overhead.");
 }
