@@ -76,8 +76,8 @@ Result<HttpResponse> httpDo(const HttpRequest& req) {
 
   const CURLcode rc = curl_easy_perform(c);
   if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && resp.truncated)) {
-    std::string msg = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
-    return fail(format("%s %s: %s", req.method, req.url, msg));
+    // The address is left out: a query may hold what the log must not (a typed place, a token).
+    return fail(errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc)));
   }
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);

@@ -31,8 +31,8 @@ struct HttpResponse {
   bool truncated = false;
 };
 
-// Sends the request. A transport failure (no connection, time-out, TLS failure) is an error; any HTTP
-// status is a response.
+// Sends the request. A transport failure (no connection, time-out, TLS failure) is an error whose message
+// never holds the address; any HTTP status is a response.
 Result<HttpResponse> httpDo(const HttpRequest& req);
 
 // Escapes text as a form-encoded query value: letters, digits and -_.~ stay, a space becomes '+', every
