@@ -2,6 +2,7 @@
 // pyramid and its Gaussian footprint filter, and the per-camera-pixel radiance of a shown frame.
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "base/checked_cast.h"
 #include "calibration/vc/vc_sim_rig.h"
@@ -14,6 +15,10 @@ std::size_t uz(std::int64_t i) { return static_cast<std::size_t>(i); }
 
 std::vector<float> vcSimRig::linearize(const vcFrame& frame) const {
   const std::int64_t W = cfg_.ProjW, H = cfg_.ProjH;
+  // Callers check the size first (Show, RenderLinear); a frame of another size here is a defect.
+  if (frame.W != W || frame.H != H || frame.Pix.size() != uz(3 * W * H)) {
+    throw std::invalid_argument("vcSimRig.linearize: frame size does not match the projector");
+  }
   std::vector<float> out(uz(3 * W * H));
   const vcMat3& C = cfg_.Crosstalk;
   vcParallelRows(H, [&](std::int64_t y0, std::int64_t y1) {

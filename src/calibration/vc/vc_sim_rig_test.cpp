@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 #include <set>
+#include <thread>
 
 namespace lw {
 namespace {
@@ -79,7 +80,9 @@ TEST(VcSimRig, CapabilitiesAndControls) {
     if (c.err) {
       ASSERT_FALSE(st) << c.ctl;
       EXPECT_EQ(st.error().message(), c.err);
-      if (c.ctl >= 0 && c.ctl < vcCtlCount) EXPECT_EQ(rig.Cam().Ctl[uz(c.ctl)].Value, c.stored);
+      if (c.ctl >= 0 && c.ctl < vcCtlCount) {
+        EXPECT_EQ(rig.Cam().Ctl[uz(c.ctl)].Value, c.stored);
+      }
     } else {
       ASSERT_TRUE(st) << c.ctl;
       EXPECT_EQ(rig.Cam().Ctl[uz(c.ctl)].Value, c.stored) << c.ctl;
@@ -111,6 +114,26 @@ TEST(VcSimRig, CapabilitiesAndControls) {
   ASSERT_FALSE(cap);
   EXPECT_TRUE(errorIs(cap.error(), vcErrRigClosed));
   EXPECT_EQ(rig.Cam().Ctl[vcCtlGain].Value, 255);  // still answers after close
+}
+
+TEST(VcSimRig, ListedCameraSizeSelectsItsModeAndFocusFallsOnTheWall) {
+  // The default camera size with an empty room (nothing to cast against keeps this cheap).
+  vcSimConfig cfg = vcDefaultSimConfig();
+  cfg.ProjW = 48;
+  cfg.ProjH = 27;
+  cfg.Scene = std::make_shared<vcSimScene>();
+  vcSimRig rig(cfg);
+  const vcCamCaps caps = rig.Cam();
+  EXPECT_EQ(caps.Modes.size(), 6u);
+  EXPECT_EQ(caps.Mode, 1);
+  EXPECT_EQ(caps.Modes[1].FPS, 10);
+
+  // A focus distance of 0 becomes the distance to the wall along the projector's middle ray.
+  const vcSimRig& small = sharedRig();
+  const vcSimLens p = small.ProjLens();
+  const vcSimRay mid = p.Ray(p.Cx, p.Cy - 135);
+  EXPECT_EQ(small.Config().FocusDist, (3 - mid.O.y) / mid.D.y);
+  EXPECT_GT(small.Config().FocusDist, 3);
 }
 
 TEST(VcSimRig, MissingAndAutomaticOnlyControls) {
@@ -167,9 +190,9 @@ TEST(VcSimRig, TrueMapReproducesTheProjectorTruth) {
   }
   EXPECT_EQ(checked, 10000);
   EXPECT_LT(worstMap, 1e-6);
-  // The stored truth is 32-bit (positions up to ~480 px carry ~3e-5 px of rounding, the stored depth
-  // slightly more); the reconstruction agrees with it to that precision.
-  EXPECT_LT(worstStored, 2e-4);
+  // The stored truth is 32-bit (half a float step is 1.5e-5 px at 480 px); the reconstruction from the
+  // stored depth agrees with it to that precision.
+  EXPECT_LT(worstStored, 5e-5);
 
   // A pixel that sees nothing has no point; in the default room every camera pixel sees a surface, so
   // an empty scene shows it.
@@ -451,7 +474,9 @@ TEST(VcSimRig, BounceRecords) {
       ++run;
       continue;
     }
-    if (last >= 0) EXPECT_TRUE(run == 2 || run == 4) << last;
+    if (last >= 0) {
+      EXPECT_TRUE(run == 2 || run == 4) << last;
+    }
     if (i == recs.size()) break;
     EXPECT_GT(recs[i].Idx, last);  // ordered by receiving pixel
     EXPECT_GE(recs[i].Sigma, 1.0f);
@@ -476,7 +501,9 @@ TEST(VcSimRig, BounceRecords) {
     const bool onWall = room.Truth().Obj[uz(k)] == 1;
     const double h = onWall ? P.z : 3 - P.y;  // height above the other surface
     const bool gets = receivers.count(static_cast<std::int32_t>(k)) > 0;
-    if (h > 0.601 || h < 0.0049) EXPECT_FALSE(gets) << k << " " << h;
+    if (h > 0.601 || h < 0.0049) {
+      EXPECT_FALSE(gets) << k << " " << h;
+    }
     if (gets) ++(onWall ? wallGets : floorGets);
   }
   EXPECT_GT(wallGets, 0);
@@ -603,6 +630,38 @@ TEST(VcSimRig, PictureHelpers) {
   const std::vector<float> before = even.Pix;
   vcSimMJPEG(even, 100);
   EXPECT_EQ(even.Pix, before);
+}
+
+// Rendering a frame runs outside the rig's lock while another thread captures; first calls for the
+// projector truth from two threads get one record.
+TEST(VcSimRigConcurrency, ShowWhileCapturing) {
+  vcSimConfig cfg = vcSmallSimConfig();
+  cfg.CamW = 64;
+  cfg.CamH = 36;
+  cfg.ProjW = 96;
+  cfg.ProjH = 54;
+  vcSimRig rig(cfg);
+  const vcSimProjTruth* seen[2] = {nullptr, nullptr};
+  std::thread shower([&] {
+    seen[0] = &rig.ProjTruth();
+    for (int i = 0; i < 20; ++i) {
+      vcFrame f = vcNewFrame(96, 54);
+      f.Fill(static_cast<std::uint8_t>(i * 12), 0, 0);
+      EXPECT_TRUE(rig.Show(f));
+    }
+  });
+  std::int64_t lastSeq = -1;
+  seen[1] = &rig.ProjTruth();
+  for (int i = 0; i < 20; ++i) {
+    const auto got = rig.Capture({.N = 2});
+    ASSERT_TRUE(got);
+    for (const vcImage& im : *got) {
+      EXPECT_GT(im.Seq, lastSeq);
+      lastSeq = im.Seq;
+    }
+  }
+  shower.join();
+  EXPECT_EQ(seen[0], seen[1]);
 }
 
 }  // namespace
