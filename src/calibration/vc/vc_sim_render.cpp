@@ -108,7 +108,8 @@ void vcSimMip::gauss(double acc[3], double x, double y, double S11, double S12, 
   }
   const double s2 = s * s;
   const double a = std::sqrt(S11 / s2);
-  const double b = (S12 / s2) / a;
+  // A footprint flat along x (only reachable with a zero S11) keeps its y spread instead of turning NaN.
+  const double b = a > 0 ? (S12 / s2) / a : 0;
   const double c = std::sqrt(std::max(S22 / s2 - b * b, 1e-6));
   static constexpr double nodes[3] = {-1.7320508075688772, 0, 1.7320508075688772};
   static constexpr double wts[3] = {1.0 / 6, 2.0 / 3, 1.0 / 6};

@@ -610,6 +610,10 @@ TEST(VcSimRig, PictureHelpers) {
   double acc[3] = {0, 0, 0};
   mip.gauss(acc, -0.5, 1, 0, 0, 0, 1);
   EXPECT_NEAR(acc[0], 0.5, 1e-12);
+  double line[3] = {0, 0, 0};
+  mip.gauss(line, 2, 1, 0, 0, 1, 1);  // no spread along x: still a finite sample of the flat image
+  EXPECT_TRUE(std::isfinite(line[0]));
+  EXPECT_GT(line[0], 0.7);  // the outer taps in y fall partly off this 3-row image
   double far[3] = {0, 0, 0};
   mip.gauss(far, 1e300, std::nan(""), 4, 0, 4, 1);
   EXPECT_EQ(far[0], 0);
