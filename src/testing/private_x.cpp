@@ -1,35 +1,55 @@
 #include "testing/private_x.h"
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/process.h"
 
 namespace lw::testing {
 
+namespace {
+namespace fs = std::filesystem;
+
+// A display number is free when it has neither lock file nor socket, or when its lock was left behind by
+// a server that no longer runs (a new server replaces such a lock and socket).
+bool displayFree(int n) {
+  const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+  if (!fs::exists(lock)) return !fs::exists("/tmp/.X11-unix/X" + std::to_string(n));
+  long pid = 0;
+  std::ifstream(lock) >> pid;
+  return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0;
+}
+}  // namespace
+
 PrivateX::PrivateX() = default;
-PrivateX::~PrivateX() = default;
+
+PrivateX::~PrivateX() {
+  if (!server_) return;
+  server_->terminate();  // lets the server remove its socket and lock file
+  if (!server_->wait(std::chrono::seconds(5))) server_->kill();
+}
 
 bool PrivateX::start(const std::string& screen) {
-  namespace fs = std::filesystem;
   const std::string xvfb = findExecutable("Xvfb");
   if (xvfb.empty()) return false;
   for (int n = 150; n < 250; ++n) {
+    if (!displayFree(n)) continue;
     const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-    if (fs::exists(sock) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
     display_ = ":" + std::to_string(n);
     auto x = ChildProcess::start({xvfb, display_, "-screen", "0", screen, "-nolisten", "tcp"});
     if (!x) return false;
     server_ = std::move(*x);
-    if (server_->readUntil([&](const std::string&) { return fs::exists(sock); }, std::chrono::seconds(20))) {
-      return true;
-    }
-    server_.reset();  // lost a race for the number; try the next
+    server_->readUntil([&](const std::string&) { return fs::exists(sock); }, std::chrono::seconds(20));
+    // Ours only when it still runs: a server that lost the number to another one has ended.
+    if (fs::exists(sock) && !server_->wait(std::chrono::milliseconds(0))) return true;
+    server_.reset();
   }
   return false;
 }
 
 void PrivateX::kill() {
-  if (server_) server_->kill();
+  if (server_) server_->terminate();
 }
 
 }  // namespace lw::testing
