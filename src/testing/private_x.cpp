@@ -1,6 +1,5 @@
 #include "testing/private_x.h"
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -18,7 +17,7 @@ bool displayFree(int n) {
   if (!fs::exists(lock)) return !fs::exists("/tmp/.X11-unix/X" + std::to_string(n));
   long pid = 0;
   std::ifstream(lock) >> pid;
-  return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0;
+  return pid > 0 && !processAlive(pid);
 }
 }  // namespace
 
