@@ -512,6 +512,8 @@ void installX11DisplayLostHandler();  // x11_display_lost.cpp
 
 Result<std::unique_ptr<WindowSystem>> makeSdlWindowSystem() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A real desktop only: without one, SDL would fall back to an off-screen driver nobody can see.
+  if (!SDL_getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   // The window surface through plain X11 images, not through an OpenGL renderer: nothing here needs a GPU.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
