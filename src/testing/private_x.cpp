@@ -1,23 +1,24 @@
 #include "testing/private_x.h"
 
-#include <filesystem>
-#include <fstream>
+#include <cctype>
+#include <sstream>
 
 #include "platform/process.h"
 
 namespace lw::testing {
 
 namespace {
-namespace fs = std::filesystem;
-
-// A display number is free when it has neither lock file nor socket, or when its lock was left behind by
-// a server that no longer runs (a new server replaces such a lock and socket).
-bool displayFree(int n) {
-  const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-  if (!fs::exists(lock)) return !fs::exists("/tmp/.X11-unix/X" + std::to_string(n));
-  long pid = 0;
-  std::ifstream(lock) >> pid;
-  return pid > 0 && !processAlive(pid);
+// The display number the server announces on its -displayfd output once it accepts connections.
+std::string announcedNumber(const std::string& out) {
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    bool digits = !line.empty();
+    for (char c : line) digits = digits && std::isdigit(static_cast<unsigned char>(c));
+    if (digits) return line;
+  }
+  return "";
 }
 }  // namespace
 
@@ -32,19 +33,17 @@ PrivateX::~PrivateX() {
 bool PrivateX::start(const std::string& screen) {
   const std::string xvfb = findExecutable("Xvfb");
   if (xvfb.empty()) return false;
-  for (int n = 150; n < 250; ++n) {
-    if (!displayFree(n)) continue;
-    const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-    display_ = ":" + std::to_string(n);
-    auto x = ChildProcess::start({xvfb, display_, "-screen", "0", screen, "-nolisten", "tcp"});
-    if (!x) return false;
-    server_ = std::move(*x);
-    server_->readUntil([&](const std::string&) { return fs::exists(sock); }, std::chrono::seconds(20));
-    // Ours only when it still runs: a server that lost the number to another one has ended.
-    if (fs::exists(sock) && !server_->wait(std::chrono::milliseconds(0))) return true;
+  // The server picks a free display number itself, so parallel tests never race for one.
+  auto x = ChildProcess::start({xvfb, "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
+  if (!x) return false;
+  server_ = std::move(*x);
+  if (!server_->readUntil([](const std::string& out) { return !announcedNumber(out).empty(); },
+                          std::chrono::seconds(20))) {
     server_.reset();
+    return false;
   }
-  return false;
+  display_ = ":" + announcedNumber(server_->output());
+  return true;
 }
 
 void PrivateX::kill() {

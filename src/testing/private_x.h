@@ -1,4 +1,4 @@
-// A private X server (Xvfb) for one test, on the first free display number from 150; stopped with the
+// A private X server (Xvfb) for one test, on a display number the server picks; stopped with the
 // object. Tests never use an outside display.
 #pragma once
 
