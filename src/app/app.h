@@ -11,10 +11,15 @@
 
 #include "app/neighbour_services.h"
 #include "base/settings.h"
+#include "base/task.h"
+#include "platform/monitor.h"
 #include "project/project_discovery.h"
 #include "render/player.h"
 
 namespace lw {
+
+inline constexpr const char* kAppTitle = "Lumaweave - Built by Corvana";
+inline constexpr const char* kAppVersion = "0.98.340-experimental1";
 
 struct calTestView {
   std::string Verdict, Why, Next;
@@ -32,6 +37,13 @@ struct SceneEditorSelection {
 
 class App {
  public:
+  // Filled by start-up.
+  std::filesystem::path exeDir;
+  nativeSettings st;
+  std::vector<Monitor> mons;
+  // Raised once, at shutdown; every long-lived task ends on it.
+  Signal quit;
+
   std::filesystem::path dataDir;
   std::vector<projEntry> projs;
   std::filesystem::path lastPhoto;
@@ -84,6 +96,9 @@ class App {
   calTestView lastTest_;
   std::string lastTestDetails_;
 };
+
+// The process-wide application object.
+App& app();
 
 // Saves the player's scene list to the saved scene edits file of projectPath (encoding under the player's
 // lock); logs and returns a failure.

@@ -1,14 +1,16 @@
 #include "app/app_main.h"
 
-#include "base/log.h"
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
 
 namespace lw {
 
 int appMain(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
-  logf("Lumaweave: the window shell is not built yet.");
-  return 0;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  return runProgram(args);
 }
 
 }  // namespace lw

@@ -1,0 +1,10 @@
+#include "app/app.h"
+
+namespace lw {
+
+App& app() {
+  static App a;
+  return a;
+}
+
+}  // namespace lw

@@ -1,0 +1,545 @@
+// The real window system on SDL2 (X11 here, Xvfb in tests).
+#include <SDL.h>
+
+#include <atomic>
+#include <cstring>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "base/format.h"
+#include "platform/window_system.h"
+
+namespace lw {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int vkFromSdl(SDL_Keycode k) {
+  if (k >= SDLK_a && k <= SDLK_z) return 'A' + (k - SDLK_a);
+  if (k >= SDLK_0 && k <= SDLK_9) return '0' + (k - SDLK_0);
+  if (k >= SDLK_F1 && k <= SDLK_F12) return key::F1 + (k - SDLK_F1);
+  switch (k) {
+    case SDLK_BACKSPACE: return key::Backspace;
+    case SDLK_TAB: return key::Tab;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return key::Enter;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return key::Shift;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return key::Control;
+    case SDLK_LALT:
+    case SDLK_RALT: return key::Alt;
+    case SDLK_ESCAPE: return key::Escape;
+    case SDLK_SPACE: return key::Space;
+    case SDLK_PAGEUP: return key::PageUp;
+    case SDLK_PAGEDOWN: return key::PageDown;
+    case SDLK_END: return key::End;
+    case SDLK_HOME: return key::Home;
+    case SDLK_LEFT: return key::Left;
+    case SDLK_UP: return key::Up;
+    case SDLK_RIGHT: return key::Right;
+    case SDLK_DOWN: return key::Down;
+    case SDLK_DELETE: return key::Delete;
+    default: return 0;
+  }
+}
+
+unsigned modsFromSdl(Uint16 m) {
+  unsigned out = 0;
+  if (m & KMOD_SHIFT) out |= mods::Shift;
+  if (m & KMOD_CTRL) out |= mods::Control;
+  if (m & KMOD_ALT) out |= mods::Alt;
+  return out;
+}
+
+struct Timer {
+  std::chrono::milliseconds every;
+  Clock::time_point due;
+};
+
+class SdlWindowSystem final : public WindowSystem {
+ public:
+  explicit SdlWindowSystem(Uint32 wakeEvent) : wakeEvent_(wakeEvent), guiThread_(std::this_thread::get_id()) {}
+  ~SdlWindowSystem() override {
+    // No SDL_Quit: it unloads the X libraries, whose process-lifetime allocations the leak checker then
+    // can no longer attribute. The process is ending anyway.
+    for (auto& [id, w] : wins_) SDL_DestroyWindow(w.win);
+  }
+
+  std::string backendName() const override { return "sdl"; }
+
+  Result<WindowId> createWindow(const WindowSpec& spec, WindowHandler handler) override {
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (spec.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (spec.borderless) flags |= SDL_WINDOW_BORDERLESS;
+    int x = spec.x < 0 ? SDL_WINDOWPOS_CENTERED : spec.x;
+    int y = spec.y < 0 ? SDL_WINDOWPOS_CENTERED : spec.y;
+    SDL_Window* win = SDL_CreateWindow(spec.title.c_str(), x, y, spec.width, spec.height, flags);
+    if (!win) return fail(format("create window %q: %s", spec.title, SDL_GetError()));
+    WindowId id = SDL_GetWindowID(win);
+    std::lock_guard lk(mu_);
+    wins_[id] = Win{win, std::move(handler)};
+    return id;
+  }
+
+  void destroyWindow(WindowId w) override {
+    WindowHandler h;
+    {
+      std::lock_guard lk(mu_);
+      auto it = wins_.find(w);
+      if (it == wins_.end()) return;
+      SDL_DestroyWindow(it->second.win);
+      h = std::move(it->second.handler);
+      wins_.erase(it);
+      std::erase_if(timers_, [w](auto& kv) { return kv.first.first == w; });
+    }
+    WindowEvent ev;
+    ev.type = WindowEvent::Type::Destroyed;
+    if (h) h(w, ev);
+  }
+
+  bool isWindow(WindowId w) override {
+    std::lock_guard lk(mu_);
+    return wins_.contains(w);
+  }
+
+  void showWindow(WindowId w, bool maximized) override {
+    if (SDL_Window* win = find(w)) {
+      SDL_ShowWindow(win);
+      if (maximized) SDL_MaximizeWindow(win);
+      invalidate(w);
+    }
+  }
+  void hideWindow(WindowId w) override {
+    if (SDL_Window* win = find(w)) SDL_HideWindow(win);
+  }
+  void setTitle(WindowId w, const std::string& title) override {
+    if (SDL_Window* win = find(w)) SDL_SetWindowTitle(win, title.c_str());
+  }
+
+  bool setFullscreenOn(WindowId w, int displayIndex) override {
+    SDL_Window* win = find(w);
+    SDL_Rect r;
+    if (!win || SDL_GetDisplayBounds(displayIndex, &r) != 0) return false;
+    SDL_SetWindowFullscreen(win, 0);
+    SDL_SetWindowBordered(win, SDL_FALSE);
+    SDL_SetWindowPosition(win, r.x, r.y);
+    SDL_SetWindowSize(win, r.w, r.h);
+    return SDL_SetWindowFullscreen(win, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+  }
+
+  void setWindowed(WindowId w, int x, int y, int width, int height) override {
+    if (SDL_Window* win = find(w)) {
+      SDL_SetWindowFullscreen(win, 0);
+      SDL_SetWindowBordered(win, SDL_TRUE);
+      SDL_SetWindowPosition(win, x, y);
+      SDL_SetWindowSize(win, width, height);
+    }
+  }
+
+  void clientSize(WindowId w, int& width, int& height) override {
+    width = height = 0;
+    if (SDL_Window* win = find(w)) SDL_GetWindowSize(win, &width, &height);
+  }
+
+  bool windowRect(WindowId w, Rect& r) override {
+    SDL_Window* win = find(w);
+    if (!win) return false;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowBordersSize(win, &top, &left, &bottom, &right);
+    SDL_GetWindowPosition(win, &r.x, &r.y);
+    SDL_GetWindowSize(win, &r.w, &r.h);
+    r.x -= left;
+    r.y -= top;
+    r.w += left + right;
+    r.h += top + bottom;
+    return true;
+  }
+
+  Rect workArea() override {
+    SDL_Rect u;
+    if (SDL_GetDisplayUsableBounds(0, &u) != 0) return {};
+    return Rect{u.x, u.y, u.w, u.h};
+  }
+
+  bool present(WindowId w, const BgraView& frame) override {
+    SDL_Window* win = find(w);
+    if (!win || !frame.pixels) return false;
+    SDL_Surface* surf = SDL_GetWindowSurface(win);
+    if (!surf || !blitOK(frame.width, frame.height, frame.size, surf->w, surf->h)) return false;
+    if (SDL_BYTESPERPIXEL(surf->format->format) != 4 || surf->format->Bmask != 0xFF ||
+        surf->format->Rmask != 0xFF0000) {
+      // A display of another pixel layout: let SDL convert while it scales.
+      SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(frame.pixels), frame.width,
+                                                            frame.height, 32, frame.width * 4, SDL_PIXELFORMAT_RGB888);
+      if (!src) return false;
+      int rc = SDL_BlitScaled(src, nullptr, surf, nullptr);
+      SDL_FreeSurface(src);
+      return rc == 0 && SDL_UpdateWindowSurface(win) == 0;
+    }
+    if (SDL_MUSTLOCK(surf)) SDL_LockSurface(surf);
+    auto* dst = static_cast<std::uint8_t*>(surf->pixels);
+    if (surf->pitch == surf->w * 4) {
+      stretchBgra(frame, dst, surf->w, surf->h);
+    } else {
+      std::vector<std::uint8_t> tmp(static_cast<std::size_t>(surf->w) * surf->h * 4);
+      stretchBgra(frame, tmp.data(), surf->w, surf->h);
+      for (int y = 0; y < surf->h; ++y) {
+        std::memcpy(dst + static_cast<std::size_t>(surf->pitch) * y, tmp.data() + static_cast<std::size_t>(surf->w) * 4 * y,
+                    static_cast<std::size_t>(surf->w) * 4);
+      }
+    }
+    if (SDL_MUSTLOCK(surf)) SDL_UnlockSurface(surf);
+    return SDL_UpdateWindowSurface(win) == 0;
+  }
+
+  void invalidate(WindowId w) override {
+    {
+      std::lock_guard lk(mu_);
+      if (!paintPending_.insert(w).second) return;
+    }
+    wake();
+  }
+
+  int runLoop() override {
+    quitting_.store(false);
+    while (!quitting_.load()) {
+      drainTasks();
+      if (quitting_.load()) break;
+      paintPending();
+      fireTimers();
+      int timeoutMs = nextTimeoutMs();
+      SDL_Event ev;
+      if (SDL_WaitEventTimeout(&ev, timeoutMs)) {
+        handle(ev);
+        while (!quitting_.load() && SDL_PollEvent(&ev)) handle(ev);
+      }
+    }
+    return quitCode_.load();
+  }
+
+  void quit(int code) override {
+    quitCode_.store(code);
+    quitting_.store(true);
+    wake();
+  }
+
+  void post(std::function<void()> fn) override {
+    {
+      std::lock_guard lk(mu_);
+      tasks_.push_back(std::move(fn));
+    }
+    wake();
+  }
+
+  void setTimer(WindowId w, int timerId, std::chrono::milliseconds every) override {
+    if (every.count() <= 0) every = std::chrono::milliseconds(1);
+    {
+      std::lock_guard lk(mu_);
+      timers_[{w, timerId}] = Timer{every, Clock::now() + every};
+    }
+    wake();
+  }
+  void killTimer(WindowId w, int timerId) override {
+    std::lock_guard lk(mu_);
+    timers_.erase({w, timerId});
+  }
+
+  void captureMouse(WindowId, bool on) override { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
+
+  bool keyDown(int vk) override {
+    std::lock_guard lk(mu_);
+    return keys_.contains(vk);
+  }
+
+  std::string clipboardText() override {
+    return onGui<std::string>(
+        [] {
+          std::string out;
+          if (!SDL_HasClipboardText()) return out;
+          if (char* t = SDL_GetClipboardText()) {
+            out = t;
+            SDL_free(t);
+          }
+          return out;
+        },
+        std::string());
+  }
+
+  bool setClipboardText(const std::string& text) override {
+    return onGui<bool>([text] { return SDL_SetClipboardText(text.c_str()) == 0; }, false);
+  }
+
+  int messageBox(const std::string& title, const std::string& text, MessageBoxKind kind) override {
+    SDL_MessageBoxButtonData ok{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+                                kBoxOK, "OK"};
+    SDL_MessageBoxButtonData yn[2] = {{SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kBoxNo, "No"},
+                                      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, kBoxYes, "Yes"}};
+    SDL_MessageBoxData data{};
+    data.flags = kind == MessageBoxKind::Info ? SDL_MESSAGEBOX_INFORMATION : SDL_MESSAGEBOX_WARNING;
+    data.title = title.c_str();
+    data.message = text.c_str();
+    data.numbuttons = kind == MessageBoxKind::Info ? 1 : 2;
+    data.buttons = kind == MessageBoxKind::Info ? &ok : yn;
+    int pressed = kBoxFailed;
+    if (SDL_ShowMessageBox(&data, &pressed) != 0) return kBoxFailed;
+    return pressed < 0 ? (kind == MessageBoxKind::Info ? kBoxOK : kBoxNo) : pressed;
+  }
+
+  std::vector<Monitor> displays() override {
+    std::vector<Monitor> out;
+    int n = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < n; ++i) {
+      SDL_Rect r;
+      if (SDL_GetDisplayBounds(i, &r) != 0) continue;
+      Monitor m;
+      m.X = r.x;
+      m.Y = r.y;
+      m.W = r.w;
+      m.H = r.h;
+      m.Name = format("DISPLAY%d", i + 1);
+      m.Primary = i == 0;
+      const char* name = SDL_GetDisplayName(i);
+      m.ID = name ? name : "";
+      out.push_back(std::move(m));
+    }
+    return out;
+  }
+
+  void setKeepAwake(bool on) override {
+    onGui<bool>(
+        [on] {
+          if (on) {
+            SDL_DisableScreenSaver();
+          } else {
+            SDL_EnableScreenSaver();
+          }
+          return true;
+        },
+        false);
+  }
+
+  int dpiForWindow(WindowId w) override {
+    SDL_Window* win = find(w);
+    if (!win) return 0;
+    int idx = SDL_GetWindowDisplayIndex(win);
+    float ddpi = 0;
+    if (idx < 0 || SDL_GetDisplayDPI(idx, &ddpi, nullptr, nullptr) != 0 || !(ddpi >= 1 && ddpi < 10000)) return 0;
+    return static_cast<int>(ddpi + 0.5f);
+  }
+
+ private:
+  struct Win {
+    SDL_Window* win = nullptr;
+    WindowHandler handler;
+  };
+
+  SDL_Window* find(WindowId w) {
+    std::lock_guard lk(mu_);
+    auto it = wins_.find(w);
+    return it == wins_.end() ? nullptr : it->second.win;
+  }
+
+  void wake() {
+    SDL_Event ev{};
+    ev.type = wakeEvent_;
+    SDL_PushEvent(&ev);
+  }
+
+  // Runs fn on the GUI thread and waits up to 2 s for its answer (run directly on the GUI thread). fn
+  // owns everything it touches: after a time-out it may still run later. Answers def on a time-out.
+  template <class T>
+  T onGui(std::function<T()> fn, T def) {
+    if (std::this_thread::get_id() == guiThread_) return fn();
+    struct State {
+      std::mutex mu;
+      std::condition_variable cv;
+      bool done = false;
+      T value{};
+    };
+    auto st = std::make_shared<State>();
+    post([st, fn = std::move(fn)] {
+      T v = fn();
+      std::lock_guard lk(st->mu);
+      st->value = std::move(v);
+      st->done = true;
+      st->cv.notify_all();
+    });
+    std::unique_lock lk(st->mu);
+    if (!st->cv.wait_for(lk, std::chrono::seconds(2), [&] { return st->done; })) return def;
+    return st->value;
+  }
+
+  void deliver(WindowId w, const WindowEvent& ev) {
+    WindowHandler h;
+    {
+      std::lock_guard lk(mu_);
+      auto it = wins_.find(w);
+      if (it == wins_.end()) return;
+      h = it->second.handler;
+    }
+    if (h) h(w, ev);
+  }
+
+  void drainTasks() {
+    std::deque<std::function<void()>> batch;
+    {
+      std::lock_guard lk(mu_);
+      batch.swap(tasks_);
+    }
+    for (auto& fn : batch) fn();
+  }
+
+  void paintPending() {
+    std::set<WindowId> batch;
+    {
+      std::lock_guard lk(mu_);
+      batch.swap(paintPending_);
+    }
+    WindowEvent ev;
+    ev.type = WindowEvent::Type::Paint;
+    for (WindowId w : batch) deliver(w, ev);
+  }
+
+  void fireTimers() {
+    auto now = Clock::now();
+    std::vector<std::pair<WindowId, int>> due;
+    {
+      std::lock_guard lk(mu_);
+      for (auto& [k, t] : timers_) {
+        if (t.due <= now) {
+          due.push_back(k);
+          t.due = now + t.every;
+        }
+      }
+    }
+    for (auto& [w, id] : due) {
+      WindowEvent ev;
+      ev.type = WindowEvent::Type::Timer;
+      ev.timerId = id;
+      deliver(w, ev);
+    }
+  }
+
+  int nextTimeoutMs() {
+    std::lock_guard lk(mu_);
+    if (!tasks_.empty() || !paintPending_.empty()) return 0;
+    auto now = Clock::now();
+    std::chrono::milliseconds best(1000);
+    for (auto& [k, t] : timers_) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t.due - now);
+      if (left < best) best = left;
+    }
+    return best.count() < 0 ? 0 : static_cast<int>(best.count()) + 1;
+  }
+
+  void handle(const SDL_Event& e) {
+    if (e.type == wakeEvent_) return;
+    WindowEvent ev;
+    WindowId w = 0;
+    switch (e.type) {
+      case SDL_WINDOWEVENT:
+        w = e.window.windowID;
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_EXPOSED: invalidate(w); return;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            ev.type = WindowEvent::Type::Resize;
+            ev.w = e.window.data1;
+            ev.h = e.window.data2;
+            deliver(w, ev);
+            invalidate(w);
+            return;
+          case SDL_WINDOWEVENT_CLOSE: ev.type = WindowEvent::Type::Close; break;
+          case SDL_WINDOWEVENT_FOCUS_LOST: ev.type = WindowEvent::Type::FocusLost; break;
+          default: return;
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        w = e.motion.windowID;
+        ev.type = WindowEvent::Type::MouseMove;
+        ev.x = e.motion.x;
+        ev.y = e.motion.y;
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        w = e.button.windowID;
+        ev.type = e.type == SDL_MOUSEBUTTONDOWN ? WindowEvent::Type::MouseDown : WindowEvent::Type::MouseUp;
+        ev.x = e.button.x;
+        ev.y = e.button.y;
+        ev.button = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_MIDDLE ? 2 : 3;
+        break;
+      case SDL_MOUSEWHEEL: {
+        w = e.wheel.windowID;
+        ev.type = WindowEvent::Type::Wheel;
+        ev.wheel = e.wheel.y;
+        SDL_GetMouseState(&ev.x, &ev.y);
+        break;
+      }
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        w = e.key.windowID;
+        ev.type = e.type == SDL_KEYDOWN ? WindowEvent::Type::KeyDown : WindowEvent::Type::KeyUp;
+        ev.key = vkFromSdl(e.key.keysym.sym);
+        ev.mods = modsFromSdl(e.key.keysym.mod);
+        {
+          std::lock_guard lk(mu_);
+          if (ev.type == WindowEvent::Type::KeyDown) {
+            keys_.insert(ev.key);
+          } else {
+            keys_.erase(ev.key);
+          }
+        }
+        break;
+      }
+      case SDL_TEXTINPUT:
+        w = e.text.windowID;
+        ev.type = WindowEvent::Type::Text;
+        ev.text = e.text.text;
+        break;
+      default: return;
+    }
+    deliver(w, ev);
+  }
+
+  const Uint32 wakeEvent_;
+  const std::thread::id guiThread_;
+  std::mutex mu_;
+  std::map<WindowId, Win> wins_;
+  std::map<std::pair<WindowId, int>, Timer> timers_;
+  std::deque<std::function<void()>> tasks_;
+  std::set<WindowId> paintPending_;
+  std::set<int> keys_;
+  std::atomic<bool> quitting_{false};
+  std::atomic<int> quitCode_{0};
+};
+
+}  // namespace
+
+void installX11DisplayLostHandler();  // x11_display_lost.cpp
+
+Result<std::unique_ptr<WindowSystem>> makeSdlWindowSystem() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A real desktop only: without one, SDL would fall back to an off-screen driver nobody can see.
+  if (!SDL_getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // The window surface through plain X11 images, not through an OpenGL renderer: nothing here needs a GPU.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    return fail(format("SDL video: %s", SDL_GetError()));
+  }
+  installX11DisplayLostHandler();
+  Uint32 wake = SDL_RegisterEvents(1);
+  if (wake == static_cast<Uint32>(-1)) {
+    SDL_Quit();
+    return fail("SDL video: no user event left");
+  }
+  SDL_StartTextInput();
+  return std::unique_ptr<WindowSystem>(new SdlWindowSystem(wake));
+}
+
+}  // namespace lw
