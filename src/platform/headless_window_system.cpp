@@ -38,6 +38,8 @@ struct HeadlessWindowSystem::Impl {
   std::vector<Box> boxes;
   std::string clipboard;
   std::optional<Rect> workArea;
+  std::optional<std::string> failCreate;
+  std::optional<std::string> unavailable;
   std::set<int> keys;
   WindowId capture = 0;
   WindowId next = 1;
@@ -138,6 +140,12 @@ void HeadlessWindowSystem::setClientSize(WindowId w, int width, int height) {
 Result<WindowId> HeadlessWindowSystem::createWindow(const WindowSpec& spec, WindowHandler handler) {
   if (spec.width <= 0 || spec.height <= 0) return fail("create window: empty size");
   std::lock_guard lk(d_->mu);
+  if (d_->unavailable) return fail(*d_->unavailable);
+  if (d_->failCreate) {
+    std::string m = std::move(*d_->failCreate);
+    d_->failCreate.reset();
+    return fail(m);
+  }
   WindowId id = d_->next++;
   HWindow& hw = d_->wins[id];
   hw.handler = std::move(handler);
@@ -231,6 +239,17 @@ bool HeadlessWindowSystem::windowRect(WindowId w, Rect& r) {
   if (it == d_->wins.end()) return false;
   r = Rect{it->second.x, it->second.y, it->second.w, it->second.h};
   return true;
+}
+
+void HeadlessWindowSystem::failNextCreate(std::string message) {
+  std::lock_guard lk(d_->mu);
+  d_->failCreate = std::move(message);
+}
+
+void HeadlessWindowSystem::setUnavailable(std::string reason) {
+  std::lock_guard lk(d_->mu);
+  d_->unavailable = std::move(reason);
+  d_->displays.clear();
 }
 
 void HeadlessWindowSystem::setWorkArea(Rect r) {
@@ -381,6 +400,7 @@ bool HeadlessWindowSystem::setClipboardText(const std::string& text) {
 int HeadlessWindowSystem::messageBox(const std::string& title, const std::string& text, MessageBoxKind kind) {
   std::lock_guard lk(d_->mu);
   d_->boxes.push_back(Box{title, text, kind});
+  if (d_->unavailable) return kBoxFailed;
   if (!d_->answers.empty()) {
     int a = d_->answers.front();
     d_->answers.pop_front();

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "base/log.h"
+#include "platform/headless_window_system.h"
 #include "platform/panic.h"
 
 namespace lw {
@@ -78,8 +79,11 @@ WindowSystem& windowSystem() {
       if (sdl) {
         gWs = std::move(*sdl);
       } else {
-        logf("Window system unavailable: %v; running without a display.", sdl.error());
-        gWs = makeHeadlessWindowSystem();
+        // No display: windows cannot be made, so start-up ends at the control window.
+        logf("Window system unavailable: %v", sdl.error());
+        auto none = std::make_unique<HeadlessWindowSystem>();
+        none->setUnavailable(sdl.error().message());
+        gWs = std::move(none);
       }
     }
   }
@@ -151,4 +155,12 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libgobject-2.0\nleak:libharfbuzz\nleak:libdbus-1\nleak:libxcb\n";
 }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
+#if defined(__SANITIZE_THREAD__)
+// The font and drawing libraries are not built for the race checker; their inner thread pools look racy.
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:libfontconfig.so\nrace:libglib-2.0\nrace:libpango\nrace:libcairo.so\nrace:libSDL2\n"
+         "called_from_lib:libfontconfig.so\ncalled_from_lib:libglib-2.0.so\n";
+}
 #endif
