@@ -184,7 +184,12 @@ void LogSync::logSyncInit() {
     } else {
       answer->set_value(0);
     }
-    const int r = result.get();
+    int r = 0;
+    try {
+      r = result.get();
+    } catch (const std::future_error&) {
+      r = 0;  // the UI queue dropped the question (shutting down): no answer
+    }
     if (r == 6) {
       store().update([](nativeSettings& s) {
         s.LogSync = true;
