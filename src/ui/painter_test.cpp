@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "platform/headless_window_system.h"
+#include "platform/process.h"
+#include "testing/temp_dir.h"
 #include "ui/ui_test_support.h"
 
 namespace lw {
@@ -349,19 +354,14 @@ TEST_P(Painter, CompactStepRowCutsItsTitleBeforeTheButtons) {
 
 INSTANTIATE_TEST_SUITE_P(Scales, Painter, ::testing::Values(1.0, 1.5));
 
-// A sample page painted through the headless window system, kept as a picture with the test output.
-TEST(PainterScreenshot, SamplePageThroughTheHeadlessWindow) {
+// A sample page: one of every common kind, as a page of the control window would show them.
+void loadSamplePage() {
   testing::freshUI(1.0);
-  auto h = std::make_unique<HeadlessWindowSystem>();
-  HeadlessWindowSystem* hs = h.get();
-  auto prevWs = setWindowSystem(std::move(h));
-  const int W = 900, H = 600;
-
   std::vector<widget> ws;
   auto add = [&](widget w) { ws.push_back(std::move(w)); };
+  const char* pages[] = {"Guided setup", "Show", "Calibrate", "Effects", "Settings"};
   for (int i = 0; i < 5; ++i) {
-    widget n = testing::mk(kindNav, 500 + i, 10, 20 + i * 40, 190, 56 + i * 40,
-                           std::vector<std::string>{"Guided setup", "Show", "Calibrate", "Effects", "Settings"}[i]);
+    widget n = testing::mk(kindNav, 500 + i, 10, 20 + i * 40, 190, 56 + i * 40, pages[i]);
     n.on = i == 1;
     add(n);
   }
@@ -411,31 +411,170 @@ TEST(PainterScreenshot, SamplePageThroughTheHeadlessWindow) {
                         "12:00:02.000 Calibration OK", "12:00:03.000 ERROR projector lost"})
     uiSt().logRepeat.append(uiSt().logLines, l);
   uiSt().logDirty = true;
+}
 
-  auto win = hs->createWindow(WindowSpec{"Lumaweave", -1, -1, W, H}, [&](WindowId id, const WindowEvent& ev) {
+constexpr int kShotW = 900, kShotH = 600;
+constexpr const char* kShotTitle = "uikit sample page";
+
+// Shows the sample page in a window of the current window system; fn runs after each present.
+WindowId showSamplePage(WindowSystem& ws, std::function<void()> afterPresent) {
+  WindowSpec spec{kShotTitle, 0, 0, kShotW, kShotH};
+  spec.resizable = false;
+  auto win = ws.createWindow(spec, [&ws, afterPresent](WindowId id, const WindowEvent& ev) {
     if (ev.type != WindowEvent::Type::Paint) return;
     int cw = 0, ch = 0;
-    hs->clientSize(id, cw, ch);
+    ws.clientSize(id, cw, ch);
+    if (cw <= 0 || ch <= 0) return;
     std::vector<std::uint8_t> buf(static_cast<std::size_t>(cw) * ch * 4);
     paint(uiSt(), buf.data(), cw, ch);
-    hs->present(id, BgraView{buf.data(), buf.size(), cw, ch});
-    hs->quit(0);
+    ws.present(id, BgraView{buf.data(), buf.size(), cw, ch});
+    afterPresent();
   });
-  ASSERT_TRUE(win);
-  hs->showWindow(*win, false);
-  hs->invalidate(*win);
+  if (!win) return 0;
+  ws.showWindow(*win, false);
+  ws.invalidate(*win);
+  return *win;
+}
+
+// Pixels that differ between two BGRA pictures of one size (the fourth byte ignored).
+int differing(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  if (a.size() != b.size()) return -1;
+  int n = 0;
+  for (std::size_t i = 0; i + 3 < a.size(); i += 4)
+    if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) ++n;
+  return n;
+}
+
+// Kept with the test output for a look by eye.
+TEST(PainterScreenshot, SamplePageThroughTheHeadlessWindow) {
+  loadSamplePage();
+  auto h = std::make_unique<HeadlessWindowSystem>();
+  HeadlessWindowSystem* hs = h.get();
+  auto prevWs = setWindowSystem(std::move(h));
+  const WindowId win = showSamplePage(*hs, [hs] { hs->quit(0); });
+  ASSERT_NE(win, 0u);
   hs->runLoop();
   int fw = 0, fh = 0;
-  std::vector<std::uint8_t> shot = hs->frame(*win, fw, fh);
-  ASSERT_EQ(fw, W);
-  ASSERT_EQ(fh, H);
+  std::vector<std::uint8_t> shot = hs->frame(win, fw, fh);
+  ASSERT_EQ(fw, kShotW);
+  ASSERT_EQ(fh, kShotH);
   const auto path = testing::testOutputDir("ui") / "sample_page_headless.png";
   ASSERT_TRUE(writePng(BgraView{shot.data(), shot.size(), fw, fh}, path.string()));
   // The window shows exactly what the painter drew.
-  Pic direct(W, H);
-  paint(uiSt(), direct.px.data(), W, H);
-  EXPECT_EQ(shot, direct.px);
+  Pic direct(kShotW, kShotH);
+  paint(uiSt(), direct.px.data(), kShotW, kShotH);
+  EXPECT_EQ(differing(shot, direct.px), 0);
   setWindowSystem(std::move(prevWs));
+}
+
+// The child side of the X test below: shows the sample page with the real window system, says so on
+// its output and stays until the parent has taken its picture.
+TEST(PainterScreenshot, XChild) {
+  const char* done = std::getenv("LW_UI_X_CHILD_DONE");
+  if (!done || !*done) GTEST_SKIP() << "runs as the child of SamplePageUnderAPrivateXServer";
+  auto ws = makeSdlWindowSystem();
+  ASSERT_TRUE(ws) << ws.error().message();
+  WindowSystem& sys = **ws;
+  loadSamplePage();
+  bool said = false;
+  const WindowId win = showSamplePage(sys, [&] {
+    if (!said) std::printf("PRESENTED\n");
+    std::fflush(stdout);
+    said = true;
+  });
+  ASSERT_NE(win, 0u);
+  sys.setTimer(win, 1, std::chrono::milliseconds(50));
+  auto w0 = std::chrono::steady_clock::now();
+  // The parent's "done" file (or 30 s) ends the loop; timer events reach the window's handler, so poll here.
+  std::thread([&sys, done, w0] {
+    while (!std::filesystem::exists(done) && std::chrono::steady_clock::now() - w0 < std::chrono::seconds(30))
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    sys.quit(0);
+  }).detach();
+  sys.runLoop();
+}
+
+// XWD picture of a 24-bit TrueColor window (32 bits per pixel) as BGRA rows; empty when it is not one.
+std::vector<std::uint8_t> fromXwd(const std::string& d, int& w, int& h) {
+  auto u32 = [&](std::size_t off) -> std::uint32_t {
+    if (off + 4 > d.size()) return 0;
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(d[off])) << 24 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(d[off + 1])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(d[off + 2])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(d[off + 3]));
+  };
+  const std::uint32_t headerSize = u32(0), width = u32(16), height = u32(20), byteOrder = u32(28),
+                      bpp = u32(44), bpl = u32(48), redMask = u32(56), ncolors = u32(76);
+  w = h = 0;
+  if (bpp != 32 || width == 0 || height == 0 || width > 10000 || height > 10000 || bpl < width * 4 ||
+      redMask != 0xff0000)
+    return {};
+  const std::size_t start = headerSize + static_cast<std::size_t>(ncolors) * 12;
+  if (d.size() < start + static_cast<std::size_t>(bpl) * height) return {};
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * height * 4);
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const unsigned char* p = reinterpret_cast<const unsigned char*>(d.data()) + start + y * bpl + x * 4;
+      std::uint32_t v = byteOrder == 0 ? (p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24)
+                                       : (p[3] | p[2] << 8 | p[1] << 16 | static_cast<std::uint32_t>(p[0]) << 24);
+      std::uint8_t* o = &out[(static_cast<std::size_t>(y) * width + x) * 4];
+      o[0] = static_cast<std::uint8_t>(v), o[1] = static_cast<std::uint8_t>(v >> 8),
+      o[2] = static_cast<std::uint8_t>(v >> 16), o[3] = 0;
+    }
+  w = static_cast<int>(width);
+  h = static_cast<int>(height);
+  return out;
+}
+
+// The same page in a real window on a private X server, read back from the server with xwd.
+TEST(PainterScreenshot, SamplePageUnderAPrivateXServer) {
+  const std::string xvfb = findExecutable("Xvfb"), xwd = findExecutable("xwd");
+  if (xvfb.empty() || xwd.empty()) GTEST_SKIP() << "Xvfb or xwd missing";
+  std::unique_ptr<ChildProcess> server;
+  std::string display;
+  for (int n = 170; n < 270 && !server; ++n) {
+    const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+    if (std::filesystem::exists(sock) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+    display = ":" + std::to_string(n);
+    auto x = ChildProcess::start({xvfb, display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+    if (!x) GTEST_SKIP() << "Xvfb does not start";
+    if ((*x)->readUntil([&](const std::string&) { return std::filesystem::exists(sock); }, std::chrono::seconds(20)))
+      server = std::move(*x);
+  }
+  if (!server) GTEST_SKIP() << "no private X server";
+  testing::TempDir tmp;
+  const std::string done = (tmp / "done").string();
+  auto child = ChildProcess::start(
+      {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=PainterScreenshot.XChild"},
+      {"DISPLAY=" + display, "LW_PLATFORM=", "LW_UI_X_CHILD_DONE=" + done, "ASAN_OPTIONS=detect_leaks=0"});
+  ASSERT_TRUE(child);
+  ASSERT_TRUE((*child)->readUntil([](const std::string& s) { return s.find("PRESENTED") != std::string::npos; },
+                                  std::chrono::seconds(30)))
+      << (*child)->output();
+
+  loadSamplePage();
+  Pic direct(kShotW, kShotH);
+  paint(uiSt(), direct.px.data(), kShotW, kShotH);
+  std::vector<std::uint8_t> shot;
+  int sw = 0, sh = 0, diff = -1;
+  // The server may show the picture a moment after the present: look again for up to five seconds.
+  for (int i = 0; i < 50 && diff != 0; ++i) {
+    if (i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ProcessSpec q;
+    q.argv = {xwd, "-silent", "-display", display, "-name", kShotTitle};
+    q.captureStderr = false;
+    auto r = runProcess(q, std::chrono::seconds(10));
+    ASSERT_TRUE(r);
+    shot = fromXwd(r->out, sw, sh);
+    if (sw == kShotW && sh == kShotH) diff = differing(shot, direct.px);
+  }
+  testing::writeFile(done, "done");
+  EXPECT_EQ((*child)->wait(std::chrono::seconds(30)), std::optional<int>(0)) << (*child)->output();
+  ASSERT_EQ(sw, kShotW);
+  ASSERT_EQ(sh, kShotH);
+  const auto path = testing::testOutputDir("ui") / "sample_page_x.png";
+  ASSERT_TRUE(writePng(BgraView{shot.data(), shot.size(), sw, sh}, path.string()));
+  EXPECT_EQ(diff, 0);
 }
 
 }  // namespace

@@ -28,6 +28,14 @@ std::string_view cutAtNul(std::string_view s) {
   return p == std::string_view::npos ? s : s.substr(0, p);
 }
 
+// One line as it is measured and drawn: line breaks shown as spaces.
+std::string oneLine(std::string_view s) {
+  std::string out(s);
+  for (char& ch : out)
+    if (ch == '\n' || ch == '\r') ch = ' ';
+  return out;
+}
+
 // A small scratch canvas for measuring outside a paint.
 Canvas& scratch() {
   static std::uint8_t px[4 * 4];
@@ -87,7 +95,7 @@ UiFont fitFont(int size, int weight) {
 int textW(Canvas& c, std::string_view s, const UiFont& f) {
   s = cutAtNul(s);
   if (s.empty()) return 0;
-  return c.measureText(s, fontSpec(f)).width;
+  return c.measureText(oneLine(s), fontSpec(f)).width;
 }
 
 int textH(std::string_view s, const UiFont& f, int width) {
@@ -137,7 +145,10 @@ void text(Canvas& c, std::string_view s, int l, int t, int r, int b, const UiFon
   box.ellipsis = (flags & dt::EndEllipsis) != 0;
   box.vcenter = (flags & dt::SingleLine) != 0 && (flags & dt::VCenter) != 0;
   box.align = (flags & dt::Center) ? TextAlign::Center : TextAlign::Left;
-  c.drawTextBox(l, t, r - l, b - t, s, fontSpec(f), colour, box);
+  if (flags & dt::SingleLine)
+    c.drawTextBox(l, t, r - l, b - t, oneLine(s), fontSpec(f), colour, box);
+  else
+    c.drawTextBox(l, t, r - l, b - t, s, fontSpec(f), colour, box);
 }
 
 void textFit(Canvas& c, std::string_view s, int l, int t, int r, int b, Rgb colour, bool centre,

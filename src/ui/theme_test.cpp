@@ -95,6 +95,8 @@ TEST(Theme, ShrinkThenEllipsis) {
   EXPECT_LT(cut.second, w11 - 30);
   EXPECT_GT(cut.second, w11 - 60);  // most of the caption, then "…"
   EXPECT_EQ(textW(c, std::string("ab\0cd", 5), fonts[0]), textW(c, "ab", fonts[0]));
+  // A line break inside a one-line caption is measured as it is drawn: as a space.
+  EXPECT_EQ(textW(c, "Start\nshow", fonts[0]), textW(c, "Start show", fonts[0]));
 }
 
 TEST(Theme, SkinsAndContains) {
