@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "effects/core/fx_catalog.h"
 #include "project/project.h"
 
 namespace lw {
@@ -18,10 +19,7 @@ namespace lw {
 class Player;
 struct AutoDetectHandoff;  // the automatic-detection hand-off record (control window)
 
-// One effect of the catalogue, and one choice of the scene editor.
-struct fxInfo {
-  std::string id, name;
-};
+// One choice of the scene editor (catalogue rows are fxInfo, effects/core/fx_catalog.h).
 struct fxChoice {
   std::string id, name;
 };
@@ -55,6 +53,8 @@ struct NeighbourServices {
   std::function<bool(const std::string& photocam, const std::string& acceptedFor, std::size_t surfaces,
                      const std::string& camera)>
       zeziNeedsProvenanceAsk;
+  // The control window's current-job text: the running guided job, empty when idle (empty slot: idle).
+  std::function<std::string()> currentJob;
 
   // Scene editor.
   std::function<std::vector<fxInfo>()> catalogue;

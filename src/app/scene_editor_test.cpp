@@ -46,7 +46,7 @@ struct EditorFixture {
     app.pl = newPlayer(p, dir / "content");
     app.setCurrent(projEntry{"room", projectPath, dir / "content"});
     app.services.catalogue = [] {
-      return std::vector<fxInfo>{{"fire", "Fire"}, {"hidden", "Hidden"}, {"snow", "Snow"}};
+      return std::vector<fxInfo>{{"fire", "Fire", ""}, {"hidden", "Hidden", ""}, {"snow", "Snow", ""}};
     };
     app.services.releaseHiddenPhysID = [](const std::string& id) { return id == "hidden"; };
   }

@@ -18,6 +18,7 @@
 #include "platform/process.h"
 #include "platform/system_info.h"
 #include "testing/log_capture.h"
+#include "testing/private_x.h"
 #include "ui/control_window.h"
 
 namespace lw {
@@ -134,33 +135,12 @@ TEST(Program, WindowLessModes) {
   }
 }
 
-// A private X server for one test, on the first free display number from 150.
-struct PrivateX {
-  std::unique_ptr<ChildProcess> server;
-  std::string display;
-  bool start() {
-    const std::string xvfb = findExecutable("Xvfb");
-    if (xvfb.empty()) return false;
-    for (int n = 150; n < 250; ++n) {
-      const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (fs::exists(sock) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-      display = ":" + std::to_string(n);
-      auto x = ChildProcess::start({xvfb, display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-      if (!x) return false;
-      server = std::move(*x);
-      if (server->readUntil([&](const std::string&) { return fs::exists(sock); }, 20s)) return true;
-      server.reset();  // lost a race for the number; try the next
-    }
-    return false;
-  }
-};
-
 TEST(Program, RealWindowUnderAPrivateXServer) {
   const std::string xwininfo = findExecutable("xwininfo");
   if (xwininfo.empty()) GTEST_SKIP() << "xwininfo missing";
-  PrivateX x;
+  testing::PrivateX x;
   if (!x.start()) GTEST_SKIP() << "no private X server";
-  const std::string display = x.display;
+  const std::string display = x.display();
 
   Program p({}, {"DISPLAY=" + display, "LW_PLATFORM="});
   if (!p.started()) GTEST_SKIP() << "the program is not built";
@@ -185,12 +165,12 @@ TEST(Program, RealWindowUnderAPrivateXServer) {
 }
 
 TEST(Program, LosingTheDisplayEndsTheRunWithItsLine) {
-  PrivateX x;
+  testing::PrivateX x;
   if (!x.start()) GTEST_SKIP() << "no private X server";
-  Program p({}, {"DISPLAY=" + x.display, "LW_PLATFORM="});
+  Program p({}, {"DISPLAY=" + x.display(), "LW_PLATFORM="});
   if (!p.started()) GTEST_SKIP() << "the program is not built";
   ASSERT_TRUE(p.waitFor("entering the message loop.")) << p.text();
-  x.server->kill();
+  x.kill();
   EXPECT_EQ(p.wait(), 1);
   EXPECT_NE(p.text().find("The connection to the display was lost; the program closes."), std::string::npos)
       << p.text();
@@ -238,6 +218,23 @@ TEST_F(GuiRun, PanicAfterTheLogOpensIsShownAndTheExitActionStillRuns) {
   EXPECT_EQ(boxes[0].text, "The program hit an error and will close.\n\ninjected failure\n\nThe log is in " + app().dataDir.string());
   EXPECT_FALSE(fs::exists(ours));
   EXPECT_TRUE(fs::exists(theirs));
+}
+
+TEST_F(GuiRun, AControlWindowThatCannotBeBuiltIsShownAndEndsTheRun) {
+  const fs::path ours = app().dataDir / "ctl.token.bak";
+  std::ofstream(ours) << "t";
+  notePersistedTokenWritten(ours.string());
+  hs->failNextCreate("no window today");
+  testing::LogCapture cap;
+  EXPECT_EQ(runGui({}), 0);
+  const std::string log = cap.text() + slurp(app().dataDir / "lumaweave-native.log");
+  auto boxes = hs->boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, "Lumaweave - Built by Corvana");
+  EXPECT_EQ(boxes[0].text, "control window: no window today");
+  EXPECT_EQ(log.find("Startup: control window built."), std::string::npos) << log;
+  EXPECT_EQ(log.find(" closed\r\n"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(ours));
 }
 
 TEST_F(GuiRun, ScreenshotEqualsTheControlPaintingAndNotesLogOncePerVersion) {

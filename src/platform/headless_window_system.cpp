@@ -38,6 +38,7 @@ struct HeadlessWindowSystem::Impl {
   std::vector<Box> boxes;
   std::string clipboard;
   std::optional<Rect> workArea;
+  std::optional<std::string> failCreate;
   std::set<int> keys;
   WindowId capture = 0;
   WindowId next = 1;
@@ -138,6 +139,11 @@ void HeadlessWindowSystem::setClientSize(WindowId w, int width, int height) {
 Result<WindowId> HeadlessWindowSystem::createWindow(const WindowSpec& spec, WindowHandler handler) {
   if (spec.width <= 0 || spec.height <= 0) return fail("create window: empty size");
   std::lock_guard lk(d_->mu);
+  if (d_->failCreate) {
+    std::string m = std::move(*d_->failCreate);
+    d_->failCreate.reset();
+    return fail(m);
+  }
   WindowId id = d_->next++;
   HWindow& hw = d_->wins[id];
   hw.handler = std::move(handler);
@@ -231,6 +237,11 @@ bool HeadlessWindowSystem::windowRect(WindowId w, Rect& r) {
   if (it == d_->wins.end()) return false;
   r = Rect{it->second.x, it->second.y, it->second.w, it->second.h};
   return true;
+}
+
+void HeadlessWindowSystem::failNextCreate(std::string message) {
+  std::lock_guard lk(d_->mu);
+  d_->failCreate = std::move(message);
 }
 
 void HeadlessWindowSystem::setWorkArea(Rect r) {

@@ -35,6 +35,8 @@ class HeadlessWindowSystem : public WindowSystem {
   std::vector<std::uint8_t> frame(WindowId w, int& width, int& height);
   void setClientSize(WindowId w, int width, int height);  // sends Resize
   void setWorkArea(Rect r);
+  // The next createWindow fails with this message.
+  void failNextCreate(std::string message);
 
   std::string backendName() const override { return "headless"; }
   Result<WindowId> createWindow(const WindowSpec& spec, WindowHandler handler) override;

@@ -5,6 +5,8 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <vector>
 
 #include "base/log.h"
@@ -112,6 +114,15 @@ void captureCrashToLog(const std::string& logFilePath) {
     return;
   }
   ::close(fd);
+  // An exception that escapes every guard ends the process; its text and the stack go to the log first.
+  std::set_terminate([] {
+    std::string what = "no exception";
+    if (std::current_exception()) what = currentPanicText();
+    std::string trace = currentStackTrace(0);
+    std::fprintf(stderr, "FATAL: the program ends on an uncaught failure: %s\n%s", what.c_str(), trace.c_str());
+    std::fflush(stderr);
+    std::abort();
+  });
   logf("Crash reporting: fatal errors from the system or the run time now land in this log.");
 }
 

@@ -48,7 +48,8 @@ std::string demangle(const char* name) {
 bool programFile(const char* file) {
   if (!file || !*file) return false;
   std::string_view f(file);
-  return !f.starts_with("/usr/") && !f.ends_with("/platform/stack_trace.cpp") && !f.ends_with("/platform/panic.cpp");
+  return f.starts_with("/") && !f.starts_with("/usr/") && !f.ends_with("/platform/stack_trace.cpp") &&
+         !f.ends_with("/platform/panic.cpp");
 }
 
 struct FrameSink {

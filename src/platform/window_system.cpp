@@ -152,3 +152,11 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
+
+#if defined(__SANITIZE_THREAD__)
+// The font and drawing libraries are not built for the race checker; their inner thread pools look racy.
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:libfontconfig.so\nrace:libglib-2.0\nrace:libpango\nrace:libcairo.so\nrace:libSDL2\n"
+         "called_from_lib:libfontconfig.so\ncalled_from_lib:libglib-2.0.so\n";
+}
+#endif

@@ -57,7 +57,9 @@ class Headless : public ::testing::Test {
   std::unique_ptr<WindowSystem> prev;
 };
 
-TEST_F(Headless, LoopRunsPostsFromOtherThreadsTimersAndPaints) {
+using HeadlessConcurrency = Headless;
+
+TEST_F(HeadlessConcurrency, LoopRunsPostsFromOtherThreadsTimersAndPaints) {
   std::vector<std::string> seen;
   auto w = hs->createWindow(WindowSpec{"t", -1, -1, 4, 2}, [&](WindowId, const WindowEvent& ev) {
     if (ev.type == WindowEvent::Type::Paint) {

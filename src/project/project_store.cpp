@@ -168,6 +168,11 @@ bool deactivationStashHeldBy(const Project& p) {
   return stash().proj == p.ident.value();
 }
 
+void dropDeactivationStash(const Project& p) {
+  std::lock_guard lk(stashLock());
+  if (stash().proj == p.ident.value()) stash() = DeactivationStash{};
+}
+
 std::optional<Project> authoritativeForSave(const Project& p) {
   std::string mapJSON, surfsJSON;
   {

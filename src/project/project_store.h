@@ -54,4 +54,8 @@ std::optional<Project> authoritativeForSave(const Project& p);
 // Whether the deactivation stash currently belongs to this record.
 bool deactivationStashHeldBy(const Project& p);
 
+// Empties the deactivation stash when it belongs to this record: for a record whose whole content was
+// replaced (a fresh reset, a recovered setup), whose next save must not bring the stashed map back.
+void dropDeactivationStash(const Project& p);
+
 }  // namespace lw

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/canvas.h"
+#include "platform/window_system.h"
+#include "testing/private_x.h"
+
+// Last: Xlib's macros collide with ordinary names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace lw {
+namespace {
+
+// The screen's pixels at (0, 0, w, h) as B, G, R, x bytes; empty when they cannot be read.
+std::vector<std::uint8_t> grabScreen(const std::string& display, int w, int h) {
+  ::Display* d = XOpenDisplay(display.c_str());
+  if (!d) return {};
+  std::vector<std::uint8_t> out;
+  XImage* img = XGetImage(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                          AllPlanes, ZPixmap);
+  if (img) {
+    out.resize(static_cast<std::size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        unsigned long px = XGetPixel(img, x, y);
+        std::uint8_t* o = out.data() + (static_cast<std::size_t>(y) * w + x) * 4;
+        o[0] = px & 0xFF;
+        o[1] = (px >> 8) & 0xFF;
+        o[2] = (px >> 16) & 0xFF;
+      }
+    }
+    XDestroyImage(img);
+  }
+  XCloseDisplay(d);
+  return out;
+}
+
+bool sameRgb(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  if (a.size() != b.size() || a.empty()) return false;
+  for (std::size_t i = 0; i < a.size(); i += 4) {
+    if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) return false;
+  }
+  return true;
+}
+
+// The real backend puts a painted frame on the screen byte for byte: the same pixels the headless
+// backend keeps.
+TEST(SdlWindowSystem, PresentedFrameReachesTheScreenUnchanged) {
+  testing::PrivateX x;
+  if (!x.start("640x480x24")) GTEST_SKIP() << "no private X server";
+  setenv("DISPLAY", x.display().c_str(), 1);
+  auto made = makeSdlWindowSystem();
+  ASSERT_TRUE(made) << made.error().message();
+  WindowSystem* ws = made->get();
+  auto prev = setWindowSystem(std::move(*made));
+
+  constexpr int W = 320, H = 200;
+  std::vector<std::uint8_t> frame(W * H * 4);
+  {
+    Canvas c(frame.data(), W, H);
+    c.clear(Rgb{10, 20, 30});
+    c.fillRoundRect(10, 10, 120, 60, 12, Rgb{200, 40, 90});
+    c.drawText(20, 100, "Lumaweave", FontSpec{"DejaVu Sans", 20, true}, Rgb{250, 250, 250});
+  }
+  const BgraView view{frame.data(), frame.size(), W, H};
+
+  WindowSpec spec;
+  spec.title = "shot";
+  spec.x = 0;
+  spec.y = 0;
+  spec.width = W;
+  spec.height = H;
+  spec.resizable = false;
+  spec.borderless = true;
+  int ticks = 0;
+  bool same = false;
+  std::vector<std::uint8_t> screen;
+  auto w = ws->createWindow(spec, [&](WindowId id, const WindowEvent& ev) {
+    if (ev.type == WindowEvent::Type::Paint) ws->present(id, view);
+    if (ev.type != WindowEvent::Type::Timer) return;
+    ws->present(id, view);
+    screen = grabScreen(x.display(), W, H);
+    same = sameRgb(screen, frame);
+    if (same || ++ticks > 100) ws->quit(0);
+  });
+  ASSERT_TRUE(w) << w.error().message();
+  ws->showWindow(*w, false);
+  ws->setTimer(*w, 1, std::chrono::milliseconds(50));
+  ws->runLoop();
+  EXPECT_TRUE(same) << "the screen never showed the frame";
+  int cw = 0, ch = 0;
+  ws->clientSize(*w, cw, ch);
+  EXPECT_EQ(cw, W);
+  ws->destroyWindow(*w);
+  setWindowSystem(std::move(prev));
+}
+
+}  // namespace
+}  // namespace lw
