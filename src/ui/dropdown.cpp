@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "project/outline_history_autosave.h"
 #include "ui/theme.h"
 #include "ui/thumbnails.h"
 
@@ -10,21 +11,40 @@ namespace lw {
 
 namespace {
 std::mutex gHookMu;
-std::function<std::shared_ptr<const Frame>(const std::string&)> gHistoryThumb;
+std::function<std::filesystem::path()> gHistoryFolder;
 
-std::shared_ptr<const Frame> historyThumb(const std::string& version) {
-  std::function<std::shared_ptr<const Frame>(const std::string&)> h;
+std::filesystem::path historyFolder() {
+  std::function<std::filesystem::path()> h;
   {
     std::lock_guard g(gHookMu);
-    h = gHistoryThumb;
+    h = gHistoryFolder;
   }
-  return h ? h(version) : nullptr;
+  return h ? h() : std::filesystem::path();
+}
+
+// A picture to draw and what keeps its pixels alive.
+struct PreviewPic {
+  std::shared_ptr<const void> keep;
+  BgraView view;
+};
+
+PreviewPic previewPicture(const widget& d, const std::string& e, int pw, int ph) {
+  if (d.id == kOutlineHistoryDropID) {
+    const std::filesystem::path folder = historyFolder();
+    if (folder.empty()) return {};
+    auto f = outlineHistoryThumbFrame(folder, e);
+    if (!f || f->W <= 0 || f->H <= 0) return {};
+    return {f, BgraView{f->Pix.data(), f->Pix.size(), f->W, f->H}};
+  }
+  auto f = fxThumbRequest(e, pw, ph);
+  if (!f || f->W <= 0 || f->H <= 0) return {};
+  return {f, BgraView{f->Pix.data(), f->Pix.size(), static_cast<int>(f->W), static_cast<int>(f->H)}};
 }
 }  // namespace
 
-void setOutlineHistoryThumbHook(std::function<std::shared_ptr<const Frame>(const std::string&)> hook) {
+void setOutlineHistoryFolderHook(std::function<std::filesystem::path()> hook) {
   std::lock_guard g(gHookMu);
-  gHistoryThumb = std::move(hook);
+  gHistoryFolder = std::move(hook);
 }
 
 DropRows dropWindowRH(int n, int bottom, int clientH, int first, int rowH, int gapTop, int gapBottom) {
@@ -88,8 +108,8 @@ void drawDropList(Canvas& c, uiState& s, const widget& d, int W, int H) {
   const std::string& e = d.fxids[static_cast<std::size_t>(hoverRow)];
   if (e.empty() || e.starts_with("video:")) return;
   const int pw = sc(240), ph = sc(150);
-  std::shared_ptr<const Frame> pic = d.id == kOutlineHistoryDropID ? historyThumb(e) : fxThumbRequest(e, pw, ph);
-  if (!pic) return;
+  const PreviewPic pic = previewPicture(d, e, pw, ph);
+  if (!pic.keep) return;
   int y = b + sc(8) + (hoverRow - dw.first) * R - ph / 2;
   if (y < 0) y = 0;
   if (y + ph + sc(24) > H) y = H - ph - sc(24);
@@ -97,9 +117,7 @@ void drawDropList(Canvas& c, uiState& s, const widget& d, int W, int H) {
   if (x < 0) x = r + sc(8);
   if (x + pw > W) x = W - pw;
   fillRR(c, x - sc(6), y - sc(6), x + pw + sc(6), y + ph + sc(24), sc(8), th.colPanel2, th.colAccent);
-  if (pic->W > 0 && pic->H > 0 && pic->Pix.size() >= static_cast<std::size_t>(pic->W * pic->H * 4))
-    c.drawImage(BgraView{pic->Pix.data(), pic->Pix.size(), static_cast<int>(pic->W), static_cast<int>(pic->H)}, x, y,
-                pw, ph);
+  if (blitOK(pic.view.width, pic.view.height, pic.view.size, 1, 1)) c.drawImage(pic.view, x, y, pw, ph);
   text(c, d.items[static_cast<std::size_t>(hoverRow)], x, y + ph + sc(2), x + pw, y + ph + sc(22), uiFonts().fontSmall,
        th.colText, dt::SingleLine | dt::VCenter | dt::EndEllipsis);
 }

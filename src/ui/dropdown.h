@@ -3,6 +3,7 @@
 // reaches over it.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,9 +29,10 @@ int dropIndexAt(int n, int rows, int first, int top, int rowH, int y);
 // Item of the open list under the point, from the rows and first row of the last paint; -1 for none.
 int dropItemAt(const uiState& s, const widget& d, int x, int y);
 
-// Pictures for the hover preview: the outline history's stored version thumbnails (id 2614) come from
-// this hook (none installed: no preview); every other drop-down previews effect thumbnails.
-void setOutlineHistoryThumbHook(std::function<std::shared_ptr<const Frame>(const std::string& version)> hook);
+// The outline history drop-down (id 2614) previews each row's stored version thumbnail from the current
+// project's history folder, which this hook names (installed at start-up; none or an empty path: no
+// preview). Every other drop-down previews effect thumbnails.
+void setOutlineHistoryFolderHook(std::function<std::filesystem::path()> hook);
 
 // Draws the open list of drop-down d and its hover preview into a W x H client (painter only).
 void drawDropList(Canvas& c, uiState& s, const widget& d, int W, int H);

@@ -4,6 +4,8 @@
 
 #include "base/task.h"
 #include "platform/headless_window_system.h"
+#include "project/outline_history.h"
+#include "testing/temp_dir.h"
 #include "testing/log_lines.h"
 #include "ui/dropdown.h"
 #include "ui/thumbnails.h"
@@ -19,7 +21,7 @@ class HitTest : public ::testing::Test {
   void SetUp() override {
     testing::freshUI(1.0);
     resetThumbsForTesting();
-    setOutlineHistoryThumbHook(nullptr);
+    setOutlineHistoryFolderHook(nullptr);
     auto h = std::make_unique<HeadlessWindowSystem>();
     hs = h.get();
     prevWs = setWindowSystem(std::move(h));
@@ -215,16 +217,13 @@ TEST_F(HitTest, ThumbnailShowsOnThePaintAfterItsRender) {
 }
 
 TEST_F(HitTest, OutlineHistoryRowsPreviewStoredVersions) {
-  std::vector<std::string> asked;
-  setOutlineHistoryThumbHook([&](const std::string& v) -> std::shared_ptr<const Frame> {
-    asked.push_back(v);
-    Frame f = newFrame(30, 20);
-    for (std::size_t i = 0; i < f.Pix.size(); i += 4) f.Pix[i] = 220;  // blue
-    return std::make_shared<const Frame>(std::move(f));
-  });
+  testing::TempDir dir;
+  const RgbaImage blue = RgbaImage::filled(30, 20, 0, 0, 220, 255);
+  auto rec = recordOutlineHistory(dir.path(), &blue, "", std::chrono::system_clock::now(), customObjectSet{});
+  ASSERT_TRUE(rec && rec->recorded);
   widget d = mk(kindDrop, kOutlineHistoryDropID, 400, 70, 600, 100);
-  d.items = {"v1", "v2"};
-  d.fxids = {"20261201-1", "20261202-1"};
+  d.items = {"older", "stored"};
+  d.fxids = {"oh-none", rec->entry.ID};
   testing::setWidgets({d});
   {
     std::lock_guard g(uiSt().mu);
@@ -232,9 +231,20 @@ TEST_F(HitTest, OutlineHistoryRowsPreviewStoredVersions) {
     uiSt().dropHover = 1;
   }
   testing::Pic p(800, 600);
+  paint(uiSt(), p.px.data(), 800, 600);  // no folder named yet: no preview
+  EXPECT_FALSE(testing::same(p.at(400 - 256 + 120, 63 + 75), Rgb{0, 0, 220}));
+  setOutlineHistoryFolderHook([&] { return dir.path(); });
   paint(uiSt(), p.px.data(), 800, 600);
-  EXPECT_EQ(asked, (std::vector<std::string>{"20261202-1"}));
   EXPECT_TRUE(testing::same(p.at(400 - 256 + 120, 63 + 75), Rgb{0, 0, 220}));
+  {
+    std::lock_guard g(uiSt().mu);
+    uiSt().dropHover = 0;  // a version without a thumbnail
+  }
+  paint(uiSt(), p.px.data(), 800, 600);
+  int dist = 0;
+  testing::strongestInk(p, 0, 0, 395, 600, theme().colBg, &dist);
+  EXPECT_LT(dist, 3);
+  setOutlineHistoryFolderHook(nullptr);
 }
 
 TEST_F(HitTest, OpenListHidesThePreviewWindowUntilClosed) {

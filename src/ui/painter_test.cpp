@@ -9,6 +9,7 @@
 
 #include "platform/headless_window_system.h"
 #include "platform/process.h"
+#include "testing/private_x.h"
 #include "testing/temp_dir.h"
 #include "ui/ui_test_support.h"
 
@@ -528,20 +529,11 @@ std::vector<std::uint8_t> fromXwd(const std::string& d, int& w, int& h) {
 
 // The same page in a real window on a private X server, read back from the server with xwd.
 TEST(PainterScreenshot, SamplePageUnderAPrivateXServer) {
-  const std::string xvfb = findExecutable("Xvfb"), xwd = findExecutable("xwd");
-  if (xvfb.empty() || xwd.empty()) GTEST_SKIP() << "Xvfb or xwd missing";
-  std::unique_ptr<ChildProcess> server;
-  std::string display;
-  for (int n = 170; n < 270 && !server; ++n) {
-    const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-    if (std::filesystem::exists(sock) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-    display = ":" + std::to_string(n);
-    auto x = ChildProcess::start({xvfb, display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-    if (!x) GTEST_SKIP() << "Xvfb does not start";
-    if ((*x)->readUntil([&](const std::string&) { return std::filesystem::exists(sock); }, std::chrono::seconds(20)))
-      server = std::move(*x);
-  }
-  if (!server) GTEST_SKIP() << "no private X server";
+  const std::string xwd = findExecutable("xwd");
+  if (xwd.empty()) GTEST_SKIP() << "xwd missing";
+  testing::PrivateX x;
+  if (!x.start()) GTEST_SKIP() << "no private X server";
+  const std::string display = x.display();
   testing::TempDir tmp;
   const std::string done = (tmp / "done").string();
   auto child = ChildProcess::start(
