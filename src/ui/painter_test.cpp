@@ -343,6 +343,30 @@ TEST_P(Painter, SceneListClampsAndOtherListsDoNot) {
   EXPECT_TRUE(testing::same(p.at(sc(620) - sc(5), sc(20) + sc(8) + 4 * sc(30) - sc(10)), theme().colPanel2));
 }
 
+TEST_P(Painter, LabelsWrapOrFitOnOneLine) {
+  const std::string words = "The camera looks at the wall while the projector shows dots one after another";
+  widget wrapped = labelTemplate();
+  wrapped.l = sc(20), wrapped.t = sc(20), wrapped.r = sc(220), wrapped.b = sc(120);
+  wrapped.text = words;
+  widget oneLine = wrapped;
+  oneLine.on = true;
+  oneLine.l = sc(320), oneLine.r = sc(520);
+  Pic p = paintOnly({wrapped, oneLine});
+  const Rgb bg = theme().colBg;
+  auto rowsWithInk = [&](int l, int r) {
+    int n = 0;
+    for (int y = sc(20); y < sc(120); ++y)
+      if (testing::inkColumns(p, l, y, r, y + 1, bg).first >= 0) ++n;
+    return n;
+  };
+  // Wrapped from the top over several lines; the single line is shrunk and cut, never taller than a line.
+  EXPECT_GT(rowsWithInk(sc(20), sc(220)), 3 * sc(12));
+  EXPECT_LE(rowsWithInk(sc(320), sc(520)), sc(17));
+  EXPECT_GE(testing::inkColumns(p, sc(20), sc(20), sc(220), sc(36), bg).first, 0);  // starts at the top
+  auto cut = testing::inkColumns(p, sc(320), sc(20), sc(600), sc(120), bg);
+  EXPECT_LT(cut.second, sc(520));
+}
+
 TEST_P(Painter, CompactStepRowCutsItsTitleBeforeTheButtons) {
   widget w = testing::mk(kindStep, 0, sc(20), sc(20), sc(660), sc(80),
                          "Point the camera at the wall and keep it still while the dots are shown and read back");
