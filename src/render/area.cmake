@@ -1,1 +1,2 @@
-lw_area(render)
+# renderer, player and projector output; PNG decoding for masks and scans
+lw_area(render PKG libpng)

@@ -4,11 +4,6 @@
 
 namespace lw {
 
-Renderer::Renderer(std::shared_ptr<Project> project, std::filesystem::path contentDir)
-    : project_(std::move(project)), contentDir_(std::move(contentDir)) {}
-
-void Renderer::invalidate() { planGen_.fetch_add(1); }
-
 namespace {
 
 std::mutex& probeMu() {
@@ -18,6 +13,13 @@ std::mutex& probeMu() {
 std::function<bool()>& probe() {
   static std::function<bool()> f;
   return f;
+}
+
+// A renderer for the player's project whose background rebuilds take the player's mutex.
+std::shared_ptr<Renderer> rendererFor(Player& pl, std::shared_ptr<Project> p, const std::filesystem::path& dir) {
+  auto r = newRenderer(std::move(p), dir);
+  if (auto self = pl.weak_from_this().lock()) r->projMu = std::shared_ptr<std::mutex>(self, &pl.mu);
+  return r;
 }
 
 }  // namespace
@@ -38,14 +40,14 @@ std::shared_ptr<Player> newPlayer(std::shared_ptr<Project> p, const std::filesys
     pl->paused = true;
     pl->calibrationPaused = true;
   }
-  pl->R = std::make_unique<Renderer>(p, contentDir);
+  pl->R = rendererFor(*pl, p, contentDir);
   pl->P = std::move(p);
   return pl;
 }
 
 void Player::SetProject(std::shared_ptr<Project> p, const std::filesystem::path& contentDir) {
   std::lock_guard lk(mu);
-  R = std::make_unique<Renderer>(p, contentDir);
+  R = rendererFor(*this, p, contentDir);
   P = std::move(p);
   idx = 0;
   ++playGen;

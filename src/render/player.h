@@ -1,6 +1,6 @@
-// The player and its renderer as the project layer uses them: the open project behind the player's mutex,
-// scene selection, pause, the generation counters, and the renderer's plan invalidation. A minimal first
-// form; frame rendering, presentation and the projector window come with the renderer itself.
+// The player as the project layer uses it: the open project behind the player's mutex, its renderer,
+// scene selection, pause and the generation counters. A first form; frame composition, presentation and
+// the projector window come later.
 #pragma once
 
 #include <atomic>
@@ -13,42 +13,9 @@
 #include <vector>
 
 #include "project/project.h"
-#include "render/scene_preview.h"
+#include "render/renderer.h"
 
 namespace lw {
-
-class Renderer {
- public:
-  Renderer(std::shared_ptr<Project> project, std::filesystem::path contentDir);
-
-  // Drops learned state and marks every cached surface plan out of date.
-  void invalidate();
-  std::uint64_t planGeneration() const { return planGen_.load(); }
-
-  // The current project's content folder (pictures and videos).
-  const std::filesystem::path& ContentDir() const { return contentDir_; }
-
-  std::string StudioProjectPath;  // guarded by the player's mutex
-  std::atomic<std::uint64_t> physPreviewGen{0};
-  std::atomic<std::uint64_t> scenePreviewGen{0};
-
-  // Shows the map as the scene preview of owner (clearing the physics preview), or clears the scene preview
-  // when the map is empty; bumps scenePreviewGen and returns the lease for the new generation.
-  scenePreviewLease SetScenePreviewLeased(const std::string& owner, std::map<std::string, Assign> assigns);
-  // Sets the physics preview (an empty assignment clears it); one that names an effect clears the scene
-  // preview. Bumps physPreviewGen.
-  void SetPhysPreview(const Assign& assign);
-
-  std::mutex spatialOutputMu;  // the preview lock; taken inside the player's mutex
-  ScenePreview scenePreview;   // guarded by spatialOutputMu
-  Assign physPreview;          // guarded by spatialOutputMu
-  const std::uint64_t serial = nextRendererSerial();
-
- private:
-  std::shared_ptr<Project> project_;
-  std::filesystem::path contentDir_;
-  std::atomic<std::uint64_t> planGen_{0};
-};
 
 struct PlayerState {
   std::size_t index = 0;
@@ -57,12 +24,12 @@ struct PlayerState {
   bool pinned = false;
 };
 
-class Player {
+class Player : public std::enable_shared_from_this<Player> {
  public:
   // Fields below are guarded by mu.
   std::mutex mu;
   std::shared_ptr<Project> P;
-  std::unique_ptr<Renderer> R;
+  std::shared_ptr<Renderer> R;
   std::size_t idx = 0;  // current scene
   bool paused = false;
   bool blackout = false;

@@ -1,0 +1,160 @@
+// The painter of one project's scenes: its plan cache per frame size and render scale with the background
+// rebuild after every invalidation, the scan inverse it shares between plans, and its mask pictures.
+//
+// Lock order: the player's mutex, then plansMu, then the scan-inverse and picture locks. The background
+// rebuild never holds the player's mutex and plansMu together.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "base/homography.h"
+#include "base/task.h"
+#include "project/project.h"
+#include "render/plan.h"
+#include "render/plan_notes.h"
+#include "render/scene_preview.h"
+
+namespace lw {
+
+struct scanInverse;
+struct maskImg;
+struct learnedObjectSnapshot;
+
+using PlanList = std::shared_ptr<std::vector<plan>>;
+
+// What plan building takes from the project, copied so the build can run while the project changes.
+struct ProjectSnapshot {
+  std::vector<Surface> surfaces;  // empty when the copy failed
+  std::optional<Error> copyError;
+  MapCfg map;
+  SceneSize scene;
+  std::optional<ScanRef> scan;
+  std::optional<T3Rig> rig;
+  bool scanFillHoles = false;
+  std::optional<std::vector<Point>> hull;  // the lit-area hull
+};
+
+// The surface list (a deep copy through the project encoding), map, scene size, scan reference, rig, fill
+// flag and lit-area hull of the project. The caller holds the player's mutex.
+ProjectSnapshot snapshotProject(const Project& p);
+
+class Renderer : public std::enable_shared_from_this<Renderer> {
+ public:
+  Renderer(std::shared_ptr<Project> project, std::filesystem::path contentDir);
+  ~Renderer();
+
+  std::shared_ptr<Project> P;  // guarded by the player's mutex when there is a player
+  const std::filesystem::path& ContentDir() const { return contentDir_; }
+  // The player's mutex; empty for side renderers, which own their project.
+  std::weak_ptr<std::mutex> projMu;
+  std::string StudioProjectPath;  // guarded by the player's mutex
+  double MaxInten = 0;
+  std::int64_t visitorFrame = -1;
+  std::atomic<std::uint64_t> physPreviewGen{0};
+  std::atomic<std::uint64_t> scenePreviewGen{0};
+  std::atomic<std::uint64_t> studioEpoch{0};
+  std::atomic<std::shared_ptr<const learnedObjectSnapshot>> learnedObjects;
+  // Shows the map as the scene preview of owner (clearing the physics preview), or clears the scene preview
+  // when the map is empty; bumps scenePreviewGen and returns the lease for the new generation.
+  scenePreviewLease SetScenePreviewLeased(const std::string& owner, std::map<std::string, Assign> assigns);
+  // Sets the physics preview (an empty assignment clears it); one that names an effect clears the scene
+  // preview. Bumps physPreviewGen.
+  void SetPhysPreview(const Assign& assign);
+
+  std::mutex spatialOutputMu;  // the preview lock; taken inside the player's mutex
+  ScenePreview scenePreview;   // guarded by spatialOutputMu
+  Assign physPreview;          // guarded by spatialOutputMu
+  const std::uint64_t serial = nextRendererSerial();
+
+  // The render scale, part of every cache key; the player sets it before it invalidates. A value that is
+  // not finite and positive counts as 1.
+  std::atomic<double> scale{1.0};
+
+  // The plan list for a w x h frame at the current scale and the publication revision, building and
+  // caching the list when it is missing. A size outside the output bounds gives an empty list that is not
+  // cached. The caller holds the player's mutex when there is a player.
+  std::pair<PlanList, std::uint64_t> plansForRev(std::int64_t w, std::int64_t h);
+  PlanList plansFor(std::int64_t w, std::int64_t h) { return plansForRev(w, h).first; }
+  std::uint64_t planRev();
+  // Marks every cached list stale and rebuilds them in a background task; returns at once. Only the
+  // newest rebuild can publish. Failed mask pictures are retried.
+  void invalidate();
+  // Rebuilds every cached list on the calling thread before returning; the caller holds the player's mutex.
+  void republishNow();
+  // The generation counter the rebuilds compare (advanced by invalidate and republishNow).
+  std::uint64_t planGeneration();
+
+  // The messages of the latest plan build: fallbacks and warnings, empty when all is well.
+  std::vector<std::string> planStatus();
+
+  // The homography of a surface under the project's map (the caller holds the player's mutex).
+  Homography surfaceH(const Surface* s);
+
+  // The shared scan inverse for a scan, or null; see renderer.cpp.
+  std::shared_ptr<const scanInverse> scanInvFor(const ScanRef* scan, std::string_view mode, std::optional<bool> fill,
+                                                std::int64_t camW, std::int64_t camH, PlanNotes* notes = nullptr);
+  // The decoded mask picture of a mask reference, or null. Cached by path, modification time and size.
+  std::shared_ptr<const maskImg> maskImage(const MaskPic* ref);
+
+  // Test support: waits for every background rebuild started so far; and a hook run by each rebuild task
+  // with its generation just before it takes plansMu to publish.
+  void waitRebuildsForTesting();
+  std::function<void(std::uint64_t gen)> beforePublishForTesting;
+
+ private:
+  struct MaskEntry {
+    std::filesystem::file_time_type mtime;
+    std::uintmax_t size = 0;
+    std::shared_ptr<const maskImg> img;  // null: the file failed in this state
+  };
+  using PlanMap = std::map<planKey, PlanList>;
+
+  planKey keyFor(std::int64_t w, std::int64_t h) const;
+  PlanList buildFor(const ProjectSnapshot& snap, const planKey& key, std::uint64_t epoch);
+  void startRebuild(std::vector<planKey> keys, std::uint64_t g);
+  void rebuildTask(const std::vector<planKey>& keys, std::uint64_t g);
+  bool epochsCurrent(const PlanMap& m) const;
+  void publishNotes(const PlanNotes& notes);
+
+  std::filesystem::path contentDir_;
+
+  std::mutex plansMu_;
+  PlanMap plans_;
+  std::uint64_t gen_ = 0;
+  std::uint64_t pubRev_ = 0;
+
+  std::mutex scanInvMu_;
+  std::shared_ptr<const scanInverse> scanInv_;
+  std::array<std::int64_t, 3> scanInvKey_{};
+  std::string scanInvID_;
+
+  std::mutex imgMu_;
+  std::map<std::string, MaskEntry> masks_;
+
+  std::mutex noteMu_;
+  std::set<std::string> lastNotes_;
+  std::vector<std::string> status_;
+
+  std::mutex taskMu_;
+  std::vector<Task> tasks_;
+};
+
+// A renderer for the project, owned by a shared pointer (background rebuilds keep it alive).
+std::shared_ptr<Renderer> newRenderer(std::shared_ptr<Project> project, std::filesystem::path contentDir);
+
+// "%s|%s|%s|%d|%d|%d|%d|%d" of the X, Y and confidence files, projector and camera sizes and the time.
+std::string scanIdentity(const ScanRef& s);
+
+}  // namespace lw
