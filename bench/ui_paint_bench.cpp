@@ -45,7 +45,7 @@ void loadPage() {
   std::lock_guard g(s.mu);
   s.widgets = std::move(ws);
   for (int i = 0; i < 400; ++i)
-    s.logRepeat.append(s.logLines, "12:00:00.000 line " + std::to_string(i) + " with some words WARN and more words");
+    s.logLines = s.logRepeat.append(std::move(s.logLines), "12:00:00.000 line " + std::to_string(i) + " with some words WARN and more words");
   s.logDirty = true;
 }
 

@@ -2,34 +2,35 @@
 // count, and long lines are wrapped to the pane's width in characters. UI thread only.
 #pragma once
 
+#include <cstddef>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace lw {
 
-inline constexpr std::size_t kLogPaneMaxLines = 1500, kLogPaneKeepLines = 1000;
+inline constexpr std::size_t kLogPaneMaxLines = 1500;
+inline constexpr std::size_t kLogPaneKeepLines = 1000;
 
 // (time stamp "hh:mm:ss.mmm", body) of a log line; (empty, whole line) when it has no valid stamp.
-std::pair<std::string, std::string> logViewBody(std::string_view line);
+std::pair<std::string, std::string> logViewBody(const std::string& line);
 
-// Folding state of one pane.
+// The folding state of one log pane (GUI thread only).
 struct logViewRepeat {
-  std::string lastBody, firstLine, shownLine;
+  std::string lastBody;
+  std::string firstLine;
+  std::string shownLine;
   int count = 0;
-  // Adds a line to the pane's list, folding it into the last line when its body repeats; keeps the list
-  // at most kLogPaneMaxLines long (dropping to the newest kLogPaneKeepLines).
-  void append(std::vector<std::string>& pane, std::string line);
+
+  // The pane's lines with the line added, folded into the last one when its body repeats; at most
+  // kLogPaneMaxLines long (dropping to the newest kLogPaneKeepLines).
+  std::vector<std::string> append(std::vector<std::string> lines, const std::string& line);
 };
 
 // Pieces of at most width bytes (width raised to 10); later pieces start with two spaces.
-std::vector<std::string> wrapLogLine(std::string_view line, int width);
-struct WrappedLog {
-  std::vector<std::string> pieces;
-  std::vector<int> src;  // index of each piece's line
-};
-WrappedLog wrapLogLines(const std::vector<std::string>& lines, int width);
+std::vector<std::string> wrapLogLine(const std::string& line, int width);
+// Every line's pieces in order, and for each piece the index of its line.
+std::pair<std::vector<std::string>, std::vector<int>> wrapLogLines(const std::vector<std::string>& lines, int width);
 // Pane width / character width (the latter at least 1), at least 20.
 int logCharsPerLine(int paneWidth, int charWidth);
 

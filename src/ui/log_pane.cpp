@@ -29,9 +29,9 @@ void drawLogPane(Canvas& c, uiState& s, int l, int t, int r, int b) {
   if (s.logCharW == 0)
     s.logCharW = std::max(4, textW(c, "Calibration dot 12: recovered on retry 0123456789", small) / 48);
   if (s.logDirty || w != s.logWrapW || (s.logWrapSrc.empty() && !s.logLines.empty())) {
-    WrappedLog wl = wrapLogLines(s.logLines, logCharsPerLine(w, s.logCharW));
-    s.logWrapped = std::move(wl.pieces);
-    s.logWrapSrc = std::move(wl.src);
+    auto [pieces, src] = wrapLogLines(s.logLines, logCharsPerLine(w, s.logCharW));
+    s.logWrapped = std::move(pieces);
+    s.logWrapSrc = std::move(src);
     s.logWrapW = w;
     s.logDirty = false;
   }

@@ -434,7 +434,7 @@ void loadSamplePage() {
   testing::setWidgets(ws);
   for (const char* l : {"12:00:00.000 Project loaded: 3 scenes", "12:00:01.000 WARN camera is slow",
                         "12:00:02.000 Calibration OK", "12:00:03.000 ERROR projector lost"})
-    uiSt().logRepeat.append(uiSt().logLines, l);
+    uiSt().logLines = uiSt().logRepeat.append(std::move(uiSt().logLines), l);
   uiSt().logDirty = true;
 }
 

@@ -30,7 +30,7 @@ void uiState::camSwap(std::vector<std::string> names, std::vector<camInfo> infos
 void uiState::pumpLog() {
   std::vector<std::string> lines = drainLogPane();
   if (lines.empty()) return;
-  for (std::string& l : lines) logRepeat.append(logLines, std::move(l));
+  for (const std::string& l : lines) logLines = logRepeat.append(std::move(logLines), l);
   logDirty = true;
 }
 
