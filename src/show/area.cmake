@@ -1,0 +1,2 @@
+# show automation, timeline and director
+lw_area(show)
