@@ -477,3 +477,109 @@ TEST_F(PlayerFixture, FocusHighlightReplacesTheScene) {
 
 }  // namespace
 }  // namespace lw
+
+namespace lw {
+namespace {
+
+TEST(Player, SetProjectKeepsUserPinsAndEndsCuePins) {
+  auto project = [](bool firstHolds) {
+    auto p = withScenes(2);
+    p->playlist.auto_ = true;
+    (*p->scenes)[0].hold = firstHolds;
+    return p;
+  };
+  struct Case {
+    const char* name;
+    bool userPin, cuePin, newFirstHolds;
+    bool wantPinned, wantByCue;
+  } cases[] = {
+      {"user pin stays", true, false, false, true, false},
+      {"cue pin ends", false, true, false, false, false},
+      {"holding first scene pins as a cue", false, false, true, true, true},
+  };
+  for (const Case& c : cases) {
+    auto pl = newPlayer(project(false), "");
+    pl->pinned = c.userPin || c.cuePin;
+    pl->pinnedByCue = c.cuePin;
+    pl->SetProject(project(c.newFirstHolds), "");
+    EXPECT_EQ(pl->pinned, c.wantPinned) << c.name;
+    EXPECT_EQ(pl->pinnedByCue, c.wantByCue) << c.name;
+  }
+}
+
+TEST(Player, ResumeSceneSkipsSkippedScenes) {
+  std::vector<Scene> scenes(3);
+  scenes[0].id = "a";
+  scenes[1].id = "b";
+  scenes[2].id = "c";
+  scenes[0].skip = true;
+  EXPECT_EQ(pickResumeScene(scenes, "c"), std::make_tuple(std::size_t{2}, true, true));
+  EXPECT_EQ(pickResumeScene(scenes, "a"), std::make_tuple(std::size_t{1}, false, true));
+  for (Scene& s : scenes) s.skip = true;
+  EXPECT_EQ(pickResumeScene(scenes, "b"), std::make_tuple(std::size_t{0}, false, false));
+}
+
+TEST_F(PlayerFixture, SpecialFramesRetiredMapNoScenesAndPreviews) {
+  // A map with retired car-scan data shows black whatever plays.
+  auto retired = play({scene("a", 2)});
+  retired->P->map.car_scan.text = "{\"x\":1}";
+  EXPECT_EQ(frame(*retired), 0);
+  EXPECT_TRUE(paints.empty());
+
+  // No scenes and no preview: black. With a running preview the transient scene plays and never advances.
+  auto empty = play({});
+  EXPECT_EQ(frame(*empty), 0);
+  empty->R->SetScenePreviewLeased("browser", {{"wall", fx("m-wave")}});
+  clock.advance(100000s);
+  EXPECT_EQ(frame(*empty), 90);
+  ASSERT_EQ(paints.size(), 1u);
+  EXPECT_EQ(paints[0].id, "transient-preview");
+}
+
+TEST_F(PlayerFixture, PhysicsOnlyTransitionsDip) {
+  Scene a = scene("a", 4), b = scene("b", 4);
+  a.trans = "wipe";
+  a.assign = std::map<std::string, Assign>{{"s", fx("phys:sand")}};
+  b.assign = std::map<std::string, Assign>{{"s", fx("phys:rain")}};
+  auto pl = play({a, b}, true, 2);
+  clock.advance(2500ms);  // k = 0.25: the outgoing scene dims, the incoming one is not painted
+  EXPECT_EQ(frame(*pl), 20);
+  EXPECT_EQ(paints.size(), 1u);
+  clock.advance(1000ms);  // k = 0.75: the incoming scene comes up from black
+  EXPECT_EQ(frame(*pl), 60);
+  EXPECT_EQ(paints.back().id, "b");
+}
+
+TEST(ScenePaint, RouterStandInPaintsCoveredPixelsOnly) {
+  auto p = std::make_shared<Project>();
+  p->map.mode = "identity";
+  p->map.projRes = {100, 50};
+  Surface s;
+  s.id = "wall";
+  s.poly = std::vector<Point>{{0.1, 0.1}, {0.5, 0.1}, {0.5, 0.5}, {0.1, 0.5}};
+  p->surfaces = std::vector<Surface>{s};
+  Scene sc;
+  Assign a = fx("m-wave");
+  a.c1 = "#ffffff";
+  sc.assign = std::map<std::string, Assign>{{"wall", a}};
+  auto r = newRenderer(p, "");
+  Frame f = newFrame(100, 50);
+  std::fill(f.Pix.begin(), f.Pix.end(), std::uint8_t{7});
+  paintSceneByRouter(*r, sc, f, std::chrono::system_clock::time_point(std::chrono::seconds(5)), 1.0, 1);
+  EXPECT_EQ(f.renderedFX, std::vector<std::string>{"m-wave"});
+  std::size_t lit = 0, outsideLit = 0;
+  for (std::int64_t y = 0; y < 50; ++y) {
+    for (std::int64_t x = 0; x < 100; ++x) {
+      const auto* px = &f.Pix[static_cast<std::size_t>(4 * (y * 100 + x))];
+      const bool any = px[0] != 0 || px[1] != 0 || px[2] != 0;
+      const bool inside = x >= 10 && x < 50 && y >= 5 && y < 25;
+      if (any && inside) ++lit;
+      if (any && !inside) ++outsideLit;
+    }
+  }
+  EXPECT_GT(lit, 100u);
+  EXPECT_EQ(outsideLit, 0u);
+}
+
+}  // namespace
+}  // namespace lw
