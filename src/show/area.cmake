@@ -1,2 +1,1 @@
-# show automation, timeline and director
 lw_area(show)
