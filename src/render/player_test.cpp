@@ -550,6 +550,17 @@ TEST_F(PlayerFixture, PhysicsOnlyTransitionsDip) {
   EXPECT_EQ(paints.back().id, "b");
 }
 
+TEST_F(PlayerFixture, FramesEarlyInATransitionAreNotEvidence) {
+  Scene a = scene("a", 10), b = scene("b", 10);
+  a.assign = b.assign = std::map<std::string, Assign>{{"s", fx("m-wave")}};
+  auto pl = play({a, b}, true, 4);
+  clock.advance(6500ms);  // the incoming scene is at 0.5 s
+  work = 20ms;
+  for (int i = 0; i < 10; ++i) frame(*pl);
+  EXPECT_EQ(pl->stepIdx, 0);
+  EXPECT_EQ(pl->slow, 0);
+}
+
 TEST(ScenePaint, RouterStandInPaintsCoveredPixelsOnly) {
   auto p = std::make_shared<Project>();
   p->map.mode = "identity";
