@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -31,6 +32,7 @@ namespace lw {
 struct scanInverse;
 struct maskImg;
 struct learnedObjectSnapshot;
+struct Frame;
 
 using PlanList = std::shared_ptr<std::vector<plan>>;
 
@@ -77,6 +79,15 @@ class Renderer : public std::enable_shared_from_this<Renderer> {
   ScenePreview scenePreview;   // guarded by spatialOutputMu
   Assign physPreview;          // guarded by spatialOutputMu
   const std::uint64_t serial = nextRendererSerial();
+
+  // Paints every visible surface of the scene into f at scene time t (see scene_paint.h).
+  void RenderScene(const Scene& sc, Frame& f, std::chrono::system_clock::time_point clockAt, double t, double inten);
+
+  // Focus highlight and focus animation: surface ids, "" when none; any thread sets them (focus_highlight.h).
+  void SetFocus(std::string id) { focus_.store(std::make_shared<const std::string>(std::move(id))); }
+  std::string FocusID() const { auto p = focus_.load(); return p ? *p : std::string(); }
+  void SetFocusAnim(std::string id) { focusAnim_.store(std::make_shared<const std::string>(std::move(id))); }
+  std::string FocusAnimID() const { auto p = focusAnim_.load(); return p ? *p : std::string(); }
 
   // The render scale, part of every cache key; the player sets it before it invalidates. A value that is
   // not finite and positive counts as 1.
@@ -129,6 +140,7 @@ class Renderer : public std::enable_shared_from_this<Renderer> {
   void publishNotes(const PlanNotes& notes);
 
   std::filesystem::path contentDir_;
+  std::atomic<std::shared_ptr<const std::string>> focus_, focusAnim_;
 
   std::mutex plansMu_;
   PlanMap plans_;
