@@ -112,7 +112,12 @@ fxClaim fxModernLive(std::string_view id, fxClock now, double u, double v, doubl
                      double scale, double inten, double aspect, const fxCtx& ctx);
 fxClaim fxModernLivePlanned(const modernRoute& route, const modernCall& a, const fxCtx& ctx);
 
-// Fills the core's family slot with the front. Called once from start-up's ordered registration list.
+// The route packed into the core's plan code (0 is the fallback route), and the front on a code.
+std::uint32_t modernRouteCode(std::string_view id);
+fxClaim fxModernLiveCoded(std::uint32_t code, std::string_view id, fxClock now, double u, double v, double t,
+                          rgb c1, rgb c2, double scale, double inten, double aspect, const fxCtx& ctx);
+
+// Fills the core's family slots with the front. Called once from start-up's ordered registration list.
 void modernRegister();
 
 // Group painters, one per link; each answers handled for its own effects only.

@@ -106,6 +106,28 @@ TEST_F(ModernFront, AskingTwiceGivesTheSameAnswer) {
   }
 }
 
+TEST_F(ModernFront, CodedFormEqualsTheIdForm) {
+  // The router resolves an id once per frame and paints by code; both forms must agree, also on ids the
+  // table does not hold and on a code this library never made.
+  for (const char* id : {"m-fire", "m-lava", "m-wisps", "m-crows", "m-vu", "m2-aurora", "m-ext-fog", "m-bats",
+                         "relic-thing", "", "m-nothing", "m-smartframe-pink"}) {
+    for (const char* accept : {"", "zovo", "extreme"}) {
+      gAccept = accept;
+      gAsked.clear();
+      fxClaim a = ask(id);
+      auto askedA = gAsked;
+      gAsked.clear();
+      fxClaim b = fxModernLiveCoded(modernRouteCode(id), id, {}, 0.3, 0.6, 1.5, rgb{1, 0.5f, 0.2f}, rgb{}, 1, 1,
+                                    16.0 / 9, ctx_);
+      EXPECT_EQ(a.ok, b.ok) << id;
+      EXPECT_EQ(a.c, b.c) << id;
+      EXPECT_EQ(askedA, gAsked) << id;
+    }
+  }
+  EXPECT_EQ(fxModernLiveCoded(0xFFFFFFFFu, "m-fire", {}, 0.3, 0.6, 1.5, rgb{1, 1, 1}, rgb{}, 1, 1, 1, ctx_).c,
+            fxModernLive("m-fire", {}, 0.3, 0.6, 1.5, rgb{1, 1, 1}, rgb{}, 1, 1, 1, ctx_).c);
+}
+
 // The first group's own rules.
 rgb paint(std::string_view id, double u, double v, double t, rgb c1, double inten, const fxCtx* ctx = nullptr,
           double scale = 1, double aspect = 16.0 / 9) {

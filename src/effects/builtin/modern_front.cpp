@@ -177,6 +177,26 @@ fxClaim fxModernLive(std::string_view id, fxClock now, double u, double v, doubl
   return fxModernLivePlanned(modernRouteOf(id), {id, u, v, t, c1, c2, scale, inten, aspect, now}, ctx);
 }
 
-void modernRegister() { fxFamilyRegistry().fxModernLive = fxModernLive; }
+std::uint32_t modernRouteCode(std::string_view id) {
+  modernRoute r = modernRouteOf(id);
+  return static_cast<std::uint32_t>(r.dest) << 16 | static_cast<std::uint32_t>(r.fx);
+}
+
+fxClaim fxModernLiveCoded(std::uint32_t code, std::string_view id, fxClock now, double u, double v, double t,
+                          rgb c1, rgb c2, double scale, double inten, double aspect, const fxCtx& ctx) {
+  modernRoute r{static_cast<modernDest>(code >> 16), static_cast<modernFx>(code & 0xFFFF)};
+  if (static_cast<std::uint32_t>(r.dest) > static_cast<std::uint32_t>(modernDest::Camlab) ||
+      static_cast<std::uint32_t>(r.fx) >= static_cast<std::uint32_t>(modernFx::Count)) {
+    r = modernRouteOf(id);  // not a code this library made
+  }
+  return fxModernLivePlanned(r, {id, u, v, t, c1, c2, scale, inten, aspect, now}, ctx);
+}
+
+void modernRegister() {
+  fxFamilies& f = fxFamilyRegistry();
+  f.fxModernLive = fxModernLive;
+  f.fxModernResolve = modernRouteCode;
+  f.fxModernLiveCoded = fxModernLiveCoded;
+}
 
 }  // namespace lw
