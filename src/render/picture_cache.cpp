@@ -150,11 +150,18 @@ Result<std::shared_ptr<seqSrc>> openSeq(const std::filesystem::path& dir) {
   if (s->names.size() > kSeqMaxFrames) s->names.resize(kSeqMaxFrames);
   if (auto bytes = readFileCapped(dir / "loop.json", 1u << 20)) {
     const std::string text(bytes->begin(), bytes->end());
+    // A member of the wrong kind makes the whole file unusable, like any other parse failure.
     if (auto v = json::parse(text); v && v->isObject()) {
-      if (const json::Value* f = v->find("fps"); f && f->isNumber()) {
-        if (auto d = f->toDouble(); d && *d >= 1 && *d <= 60) s->fps = *d;
+      const json::Value* f = v->find("fps");
+      const json::Value* l = v->find("loop");
+      const bool fpsOK = !f || f->isNull() || f->isNumber();
+      const bool loopOK = !l || l->isNull() || l->isBool();
+      if (fpsOK && loopOK) {
+        if (f && f->isNumber()) {
+          if (auto d = f->toDouble(); d && *d >= 1 && *d <= 60) s->fps = *d;
+        }
+        if (l && l->isBool()) s->loop = l->asBool();
       }
-      if (const json::Value* l = v->find("loop"); l && l->isBool()) s->loop = l->asBool();
     }
   }
   return s;

@@ -216,7 +216,8 @@ TEST_F(PictureCacheTest, SequenceOpeningAndTiming) {
       {R"({"fps": 12, "loop": false})", 10, 1e9, 9},  {R"({"fps": 0.5})", 48, 2.5, 12},
       {R"({"fps": 120})", 48, 2.5, 12},               {"", 48, 2.5, 12},
       {"", 48, -3, 0},                                {"{broken", 48, 2.5, 12},
-      {R"({"loop": true})", 10, 1.0, 4},
+      {R"({"loop": true})", 10, 1.0, 4},              {R"({"fps": 12, "loop": "no"})", 10, 1.0, 4},
+      {R"({"fps": 12, "other": [1]})", 10, 1.0, 2},
   };
   int k = 0;
   for (const auto& c : cases) {
