@@ -273,3 +273,23 @@ TEST(OutlineHistoryRestore, RowsWarningsAndRefusals) {
 
 }  // namespace
 }  // namespace lw
+
+namespace lw {
+namespace {
+
+// A save made under the player's mutex returns without waiting for the history: the recording runs on
+// the pump's worker, here held up by the history folder's lock, and lands once the lock is free.
+TEST(OutlineHistoryConcurrency, SaveDoesNotWaitForTheRecording) {
+  HistoryFixture f;
+  std::unique_lock held(outlineHistoryLock(f.folder));
+  ASSERT_TRUE(f.save({surf("a", 0.1)}));
+  ASSERT_TRUE(f.save({surf("a", 0.2)}));
+  held.unlock();
+  auto list = f.history();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].Count, 1);
+  EXPECT_GT(list[0].Order, list[1].Order);
+}
+
+}  // namespace
+}  // namespace lw

@@ -332,6 +332,18 @@ TEST(RigArchive, RestoreRefusalsAndMissingArchivedFile) {
   }
   EXPECT_TRUE(projectCopy);
 
+  // A restore whose project save fails puts every side file back as it was before the restore.
+  writeFile(calibPath(f.path), "calibration before the failed restore");
+  fs::remove(surfCalPath(f.path));
+  fs::remove(f.path);
+  fs::create_directories(f.path / "in-the-way");  // the project file cannot be replaced
+  const std::size_t liveSurfaces = f.app.pl->P->surfaceCount();
+  EXPECT_FALSE(rigRestoreArchive(f.app, archive, *archived));
+  EXPECT_EQ(readFile(calibPath(f.path)), "calibration before the failed restore");
+  EXPECT_FALSE(fs::exists(surfCalPath(f.path)));
+  EXPECT_EQ(readFile(overlayPath(f.path)), "content of room.corners.json");  // as the first restore left it
+  EXPECT_EQ(f.app.pl->P->surfaceCount(), liveSurfaces);
+
   // No archive at all: the user is told, nothing changes.
   RigFixture g;
   recoverArchivedSetup(g.app);

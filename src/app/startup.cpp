@@ -14,6 +14,7 @@
 #include "base/clock.h"
 #include "base/data_dir.h"
 #include "base/log.h"
+#include "project/outline_history_autosave.h"
 #include "base/redact.h"
 #include "base/task.h"
 #include "components/install_flags.h"
@@ -82,6 +83,7 @@ void step(const GuiHooks& hooks, std::string_view name) {
 // Start-up from the DPI step on, the loop and shutdown. Panics propagate to the last-chance handler.
 int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks& hooks, BackgroundTasks& tasks) {
   setDPIAware();
+  installOutlineHistorySaveHook();  // before any project is loaded or saved
   logf("Startup: displays + settings next.");
   step(hooks, "settings");
   a.st = loadSettings();
@@ -140,6 +142,7 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
   windowSystem().runLoop();
 
   tasks.stop();
+  outlineHistoryAutosave().stop();  // recordings of the last saves finish before the run ends
   logf("closed");
   return 0;
 }

@@ -135,6 +135,16 @@ TEST(Program, WindowLessModes) {
   }
 }
 
+TEST(Program, WithoutADisplayTheRunEndsAtTheControlWindow) {
+  Program p({}, {"LW_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="});
+  if (!p.started()) GTEST_SKIP() << "the program is not built";
+  EXPECT_EQ(p.wait(), 0);
+  const std::string log = p.text();
+  expectInOrder(log, {"Window system unavailable: SDL video: ", "Startup: project loaded."});
+  EXPECT_EQ(log.find("Startup: control window built."), std::string::npos) << log;
+  EXPECT_EQ(log.find("entering the message loop"), std::string::npos) << log;
+}
+
 TEST(Program, RealWindowUnderAPrivateXServer) {
   const std::string xwininfo = findExecutable("xwininfo");
   if (xwininfo.empty()) GTEST_SKIP() << "xwininfo missing";

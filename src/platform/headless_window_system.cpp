@@ -39,6 +39,7 @@ struct HeadlessWindowSystem::Impl {
   std::string clipboard;
   std::optional<Rect> workArea;
   std::optional<std::string> failCreate;
+  std::optional<std::string> unavailable;
   std::set<int> keys;
   WindowId capture = 0;
   WindowId next = 1;
@@ -139,6 +140,7 @@ void HeadlessWindowSystem::setClientSize(WindowId w, int width, int height) {
 Result<WindowId> HeadlessWindowSystem::createWindow(const WindowSpec& spec, WindowHandler handler) {
   if (spec.width <= 0 || spec.height <= 0) return fail("create window: empty size");
   std::lock_guard lk(d_->mu);
+  if (d_->unavailable) return fail(*d_->unavailable);
   if (d_->failCreate) {
     std::string m = std::move(*d_->failCreate);
     d_->failCreate.reset();
@@ -242,6 +244,12 @@ bool HeadlessWindowSystem::windowRect(WindowId w, Rect& r) {
 void HeadlessWindowSystem::failNextCreate(std::string message) {
   std::lock_guard lk(d_->mu);
   d_->failCreate = std::move(message);
+}
+
+void HeadlessWindowSystem::setUnavailable(std::string reason) {
+  std::lock_guard lk(d_->mu);
+  d_->unavailable = std::move(reason);
+  d_->displays.clear();
 }
 
 void HeadlessWindowSystem::setWorkArea(Rect r) {
@@ -392,6 +400,7 @@ bool HeadlessWindowSystem::setClipboardText(const std::string& text) {
 int HeadlessWindowSystem::messageBox(const std::string& title, const std::string& text, MessageBoxKind kind) {
   std::lock_guard lk(d_->mu);
   d_->boxes.push_back(Box{title, text, kind});
+  if (d_->unavailable) return kBoxFailed;
   if (!d_->answers.empty()) {
     int a = d_->answers.front();
     d_->answers.pop_front();

@@ -37,6 +37,9 @@ class HeadlessWindowSystem : public WindowSystem {
   void setWorkArea(Rect r);
   // The next createWindow fails with this message.
   void failNextCreate(std::string message);
+  // Stands in for a display that cannot be reached: every window creation fails with the reason and no
+  // message box can be shown.
+  void setUnavailable(std::string reason);
 
   std::string backendName() const override { return "headless"; }
   Result<WindowId> createWindow(const WindowSpec& spec, WindowHandler handler) override;

@@ -280,6 +280,8 @@ Status openFile(const std::string& target) {
   return startDetached({opener, target});
 }
 
+bool processAlive(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+
 std::string findExecutable(const std::string& name) {
   auto usable = [](const std::string& p) {
     struct stat st{};

@@ -67,6 +67,9 @@ Status startDetached(const std::vector<std::string>& argv);
 // Opens a file, folder or address with its associated program (xdg-open), without waiting.
 Status openFile(const std::string& target);
 
+// True while a process with this id exists.
+bool processAlive(long pid);
+
 // The absolute path of an executable: a path with a "/" is checked directly, a bare name is searched on
 // PATH; empty when not found.
 std::string findExecutable(const std::string& name);

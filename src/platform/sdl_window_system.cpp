@@ -174,7 +174,13 @@ class SdlWindowSystem final : public WindowSystem {
     if (!surf || !blitOK(frame.width, frame.height, frame.size, surf->w, surf->h)) return false;
     if (SDL_BYTESPERPIXEL(surf->format->format) != 4 || surf->format->Bmask != 0xFF ||
         surf->format->Rmask != 0xFF0000) {
-      return false;
+      // A display of another pixel layout: let SDL convert while it scales.
+      SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(frame.pixels), frame.width,
+                                                            frame.height, 32, frame.width * 4, SDL_PIXELFORMAT_RGB888);
+      if (!src) return false;
+      int rc = SDL_BlitScaled(src, nullptr, surf, nullptr);
+      SDL_FreeSurface(src);
+      return rc == 0 && SDL_UpdateWindowSurface(win) == 0;
     }
     if (SDL_MUSTLOCK(surf)) SDL_LockSurface(surf);
     auto* dst = static_cast<std::uint8_t*>(surf->pixels);
@@ -252,22 +258,21 @@ class SdlWindowSystem final : public WindowSystem {
   }
 
   std::string clipboardText() override {
-    std::string out;
-    onGui([&] {
-      if (!SDL_HasClipboardText()) return;
-      char* t = SDL_GetClipboardText();
-      if (t) {
-        out = t;
-        SDL_free(t);
-      }
-    });
-    return out;
+    return onGui<std::string>(
+        [] {
+          std::string out;
+          if (!SDL_HasClipboardText()) return out;
+          if (char* t = SDL_GetClipboardText()) {
+            out = t;
+            SDL_free(t);
+          }
+          return out;
+        },
+        std::string());
   }
 
   bool setClipboardText(const std::string& text) override {
-    bool ok = false;
-    onGui([&] { ok = SDL_SetClipboardText(text.c_str()) == 0; });
-    return ok;
+    return onGui<bool>([text] { return SDL_SetClipboardText(text.c_str()) == 0; }, false);
   }
 
   int messageBox(const std::string& title, const std::string& text, MessageBoxKind kind) override {
@@ -307,13 +312,16 @@ class SdlWindowSystem final : public WindowSystem {
   }
 
   void setKeepAwake(bool on) override {
-    onGui([on] {
-      if (on) {
-        SDL_DisableScreenSaver();
-      } else {
-        SDL_EnableScreenSaver();
-      }
-    });
+    onGui<bool>(
+        [on] {
+          if (on) {
+            SDL_DisableScreenSaver();
+          } else {
+            SDL_EnableScreenSaver();
+          }
+          return true;
+        },
+        false);
   }
 
   int dpiForWindow(WindowId w) override {
@@ -343,24 +351,28 @@ class SdlWindowSystem final : public WindowSystem {
     SDL_PushEvent(&ev);
   }
 
-  // Runs fn on the GUI thread and waits up to 2 s for it; runs it directly on the GUI thread or while no
-  // loop runs.
-  void onGui(const std::function<void()>& fn) {
-    if (std::this_thread::get_id() == guiThread_) {
-      fn();
-      return;
-    }
-    auto done = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
-    auto flag = std::make_shared<bool>(false);
-    auto job = std::make_shared<std::function<void()>>(fn);
-    post([done, flag, job] {
-      (*job)();
-      std::lock_guard lk(done->first);
-      *flag = true;
-      done->second.notify_all();
+  // Runs fn on the GUI thread and waits up to 2 s for its answer (run directly on the GUI thread). fn
+  // owns everything it touches: after a time-out it may still run later. Answers def on a time-out.
+  template <class T>
+  T onGui(std::function<T()> fn, T def) {
+    if (std::this_thread::get_id() == guiThread_) return fn();
+    struct State {
+      std::mutex mu;
+      std::condition_variable cv;
+      bool done = false;
+      T value{};
+    };
+    auto st = std::make_shared<State>();
+    post([st, fn = std::move(fn)] {
+      T v = fn();
+      std::lock_guard lk(st->mu);
+      st->value = std::move(v);
+      st->done = true;
+      st->cv.notify_all();
     });
-    std::unique_lock lk(done->first);
-    done->second.wait_for(lk, std::chrono::seconds(2), [&] { return *flag; });
+    std::unique_lock lk(st->mu);
+    if (!st->cv.wait_for(lk, std::chrono::seconds(2), [&] { return st->done; })) return def;
+    return st->value;
   }
 
   void deliver(WindowId w, const WindowEvent& ev) {
@@ -512,6 +524,8 @@ void installX11DisplayLostHandler();  // x11_display_lost.cpp
 
 Result<std::unique_ptr<WindowSystem>> makeSdlWindowSystem() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A real desktop only: without one, SDL would fall back to an off-screen driver nobody can see.
+  if (!SDL_getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   // The window surface through plain X11 images, not through an OpenGL renderer: nothing here needs a GPU.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

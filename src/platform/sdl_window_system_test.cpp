@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "platform/canvas.h"
@@ -77,6 +79,15 @@ TEST(SdlWindowSystem, PresentedFrameReachesTheScreenUnchanged) {
   spec.borderless = true;
   int ticks = 0;
   bool same = false;
+  // Clipboard calls from another thread are carried out by the GUI thread while the loop runs.
+  std::atomic<bool> clipDone{false};
+  bool clipSet = false;
+  std::string clipBack;
+  std::thread clip([&] {
+    clipSet = ws->setClipboardText("caf\xC3\xA9 \xF0\x9F\x8E\x83");
+    clipBack = ws->clipboardText();
+    clipDone = true;
+  });
   std::vector<std::uint8_t> screen;
   auto w = ws->createWindow(spec, [&](WindowId id, const WindowEvent& ev) {
     if (ev.type == WindowEvent::Type::Paint) ws->present(id, view);
@@ -84,13 +95,16 @@ TEST(SdlWindowSystem, PresentedFrameReachesTheScreenUnchanged) {
     ws->present(id, view);
     screen = grabScreen(x.display(), W, H);
     same = sameRgb(screen, frame);
-    if (same || ++ticks > 100) ws->quit(0);
+    if ((same && clipDone) || ++ticks > 100) ws->quit(0);
   });
   ASSERT_TRUE(w) << w.error().message();
   ws->showWindow(*w, false);
   ws->setTimer(*w, 1, std::chrono::milliseconds(50));
   ws->runLoop();
+  clip.join();
   EXPECT_TRUE(same) << "the screen never showed the frame";
+  EXPECT_TRUE(clipSet);
+  EXPECT_EQ(clipBack, "caf\xC3\xA9 \xF0\x9F\x8E\x83");
   int cw = 0, ch = 0;
   ws->clientSize(*w, cw, ch);
   EXPECT_EQ(cw, W);

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "base/log.h"
+#include "platform/headless_window_system.h"
 #include "platform/panic.h"
 
 namespace lw {
@@ -78,8 +79,11 @@ WindowSystem& windowSystem() {
       if (sdl) {
         gWs = std::move(*sdl);
       } else {
-        logf("Window system unavailable: %v; running without a display.", sdl.error());
-        gWs = makeHeadlessWindowSystem();
+        // No display: windows cannot be made, so start-up ends at the control window.
+        logf("Window system unavailable: %v", sdl.error());
+        auto none = std::make_unique<HeadlessWindowSystem>();
+        none->setUnavailable(sdl.error().message());
+        gWs = std::move(none);
       }
     }
   }

@@ -15,18 +15,33 @@ namespace lw {
 
 namespace fs = std::filesystem;
 
-void outlineHistoryPump::enqueue(fs::path folder, customObjectSet set, std::string photoPath,
+namespace {
+
+// The snapshot of a saved project's outlines; nothing for a project without surfaces.
+std::optional<customObjectSet> savedOutlines(const Project& saved) {
+  auto set = snapshotCustomObjects(saved);
+  if (!set) {
+    logf("WARN outline history: could not snapshot outlines (%v) - the project save itself was fine.", set.error());
+    return std::nullopt;
+  }
+  if (!set->Objects || set->Objects->empty()) return std::nullopt;
+  return std::move(*set);
+}
+
+}  // namespace
+
+void outlineHistoryPump::enqueue(fs::path folder, Project saved, std::string photoPath,
                                  std::chrono::system_clock::time_point t) {
   {
     std::lock_guard lk(mu_);
     if (!stopped_) {
-      jobs_.push_back(Job{std::move(folder), std::move(set), std::move(photoPath), t});
+      jobs_.push_back(Job{std::move(folder), std::move(saved), std::move(photoPath), t});
       if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
       cv_.notify_all();
       return;
     }
   }
-  record(folder, set, photoPath, t);
+  if (auto set = savedOutlines(saved)) record(folder, *set, photoPath, t);
 }
 
 void outlineHistoryPump::run() {
@@ -38,7 +53,13 @@ void outlineHistoryPump::run() {
     jobs_.pop_front();
     busy_ = true;
     lk.unlock();
-    record(job.folder, job.set, job.photoPath, job.t);
+    try {
+      if (auto set = savedOutlines(job.saved)) record(job.folder, *set, job.photoPath, job.t);
+    } catch (const std::exception& e) {
+      logf("WARN outline history: autosave worker recovered (%v) - your project save itself was fine; this history "
+           "snapshot was skipped.",
+           std::string_view(e.what()));
+    }
     lk.lock();
     busy_ = false;
     cv_.notify_all();
@@ -107,14 +128,12 @@ fs::path projectPhotoPath(const fs::path& projectPath) {
 
 void outlineHistoryNoteProjectSaved(const Project* p, const fs::path& path, const fs::path& photoPath,
                                     const Status& writeResult, const fs::path& dataDir) {
-  if (!writeResult || p == nullptr) return;
-  auto set = snapshotCustomObjects(*p);
-  if (!set) {
-    logf("WARN outline history: could not snapshot outlines (%v) - the project save itself was fine.", set.error());
-    return;
-  }
-  if (!set->Objects || set->Objects->empty()) return;
-  outlineHistoryAutosave().enqueue(outlineHistoryDir(dataDir, path), std::move(*set), photoPath.string(),
+  if (!writeResult || p == nullptr || p->surfaceCount() == 0) return;
+  // Only what the snapshot reads is copied; the snapshot itself is taken on the worker.
+  Project outlines;
+  outlines.scene = p->scene;
+  outlines.surfaces = p->surfaces;
+  outlineHistoryAutosave().enqueue(outlineHistoryDir(dataDir, path), std::move(outlines), photoPath.string(),
                                    std::chrono::system_clock::now());
 }
 

@@ -1,9 +1,9 @@
 // Automatic outline history versions after every successful project save, the last recording error per
 // folder, and the one-entry cache of thumbnail frames the control window shows while a row is hovered.
 //
-// The save hook only takes the outline snapshot; photo decoding, thumbnail drawing, PNG encoding and the
-// history writes run on the pump's own worker thread, in the order of the saves, so a save made under the
-// player's mutex never holds the show up for them.
+// The save hook only copies the saved outlines; the snapshot, photo decoding, thumbnail drawing, PNG
+// encoding and the history writes run on the pump's own worker thread, in the order of the saves, so a
+// save made under the player's mutex never holds the show up for them.
 #pragma once
 
 #include <chrono>
@@ -26,8 +26,9 @@ namespace lw {
 
 class outlineHistoryPump {
  public:
-  // Queues one recording; the worker starts on first use.
-  void enqueue(std::filesystem::path folder, customObjectSet set, std::string photoPath,
+  // Queues one recording of the outlines of `saved` (its surfaces and scene size); the worker takes the
+  // snapshot and records. The worker starts on first use.
+  void enqueue(std::filesystem::path folder, Project saved, std::string photoPath,
                std::chrono::system_clock::time_point t);
   // Records one version on the calling thread (photo, thumbnail, store); never throws.
   void record(const std::filesystem::path& folder, const customObjectSet& set, const std::string& photoPath,
@@ -40,7 +41,7 @@ class outlineHistoryPump {
  private:
   struct Job {
     std::filesystem::path folder;
-    customObjectSet set;
+    Project saved;
     std::string photoPath;
     std::chrono::system_clock::time_point t;
   };

@@ -1,4 +1,4 @@
-// A private X server (Xvfb) for one test, on the first free display number from 150; stopped with the
+// A private X server (Xvfb) for one test, on a display number the server picks; stopped with the
 // object. Tests never use an outside display.
 #pragma once
 
@@ -18,7 +18,7 @@ class PrivateX {
   // False when Xvfb is missing or would not start.
   bool start(const std::string& screen = "1280x800x24");
   const std::string& display() const { return display_; }
-  void kill();  // the server goes away at once
+  void kill();  // the server goes away now (its clients lose the connection)
 
  private:
   std::unique_ptr<ChildProcess> server_;
