@@ -83,12 +83,11 @@ bool jpegRun(JpegJob* j) {
   j->cinfo.out_color_space = cmyk ? JCS_CMYK : (in == JCS_GRAYSCALE ? JCS_GRAYSCALE : (in == JCS_RGB ? JCS_RGB : JCS_YCbCr));
   j->cinfo.do_fancy_upsampling = FALSE;
   jpeg_start_decompress(&j->cinfo);
-  auto pic = newPicture(w, h, j->maxPixels, "jpeg");
-  if (!pic) {
-    jpeg_destroy_decompress(&j->cinfo);
-    return false;
-  }
-  j->out = std::move(*pic);
+  // No object with a destructor may live in this frame: an error jumps back to the setjmp above.
+  j->out.w = w;
+  j->out.h = h;
+  j->out.stride = 4 * w;
+  j->out.pix.assign(static_cast<std::size_t>(4 * w * h), 0);
   const int ch = j->cinfo.output_components;
   j->row.assign(static_cast<std::size_t>(w * ch), 0);
   while (j->cinfo.output_scanline < j->cinfo.output_height) {
