@@ -33,6 +33,9 @@ struct scanInverse;
 struct maskImg;
 struct learnedObjectSnapshot;
 struct Frame;
+class PictureCache;
+struct RGBAPicture;
+struct seqFrame;
 
 using PlanList = std::shared_ptr<std::vector<plan>>;
 
@@ -119,6 +122,11 @@ class Renderer : public std::enable_shared_from_this<Renderer> {
   // The decoded mask picture of a mask reference, or null. Cached by path, modification time and size.
   std::shared_ptr<const maskImg> maskImage(const MaskPic* ref);
 
+  // A content picture by media name (premultiplied RGBA, kept for the renderer's life), or null.
+  std::shared_ptr<const RGBAPicture> image(std::string_view name);
+  // The frame of a ".frames" sequence at scene time t, or null.
+  std::shared_ptr<const seqFrame> seq(std::string_view name, double t);
+
   // Test support: waits for every background rebuild started so far; and a hook run by each rebuild task
   // with its generation just before it takes plansMu to publish.
   void waitRebuildsForTesting();
@@ -154,6 +162,7 @@ class Renderer : public std::enable_shared_from_this<Renderer> {
 
   std::mutex imgMu_;
   std::map<std::string, MaskEntry> masks_;
+  std::unique_ptr<PictureCache> pictures_;  // content pictures and frame sequences, with their own lock
 
   std::mutex noteMu_;
   std::set<std::string> lastNotes_;
