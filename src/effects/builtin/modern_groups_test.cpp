@@ -80,7 +80,8 @@ TEST(ModernGroups, NoIntensityLeavesOnlyTheFixedFloors) {
 
 TEST(ModernGroups, AudioMultiplier) {
   fxCtx quiet, loud;
-  loud.Audio = {1, 1, 1, 1, 1, true};
+  loud.Audio.Level = loud.Audio.Bass = loud.Audio.Mid = loud.Audio.High = loud.Audio.BeatPulse = 1;
+  loud.Audio.HasAudio = true;
   // The third group ignores the microphone multiplier without live audio; the fourth and fifth do not.
   audioReactiveMul.store(1);
   auto lava1 = colours("m-lava", 2, 1, quiet), candles1 = colours("m-candles", 2, 1, quiet);

@@ -80,7 +80,7 @@ TEST(ModernShade, EffectiveAudioMul) {
   EXPECT_DOUBLE_EQ(fxEffectiveAudioMul(ctx), 1.0);  // max(1, 0.85)
   audioReactiveMul.store(0.5);
   EXPECT_DOUBLE_EQ(fxEffectiveAudioMul(ctx), 0.85);
-  ctx.Audio = {1, 1, 1, 1, 1, true};
+  ctx.Audio.Level = ctx.Audio.Bass = ctx.Audio.Mid = ctx.Audio.High = ctx.Audio.BeatPulse = 1;
   EXPECT_DOUBLE_EQ(fxEffectiveAudioMul(ctx), 1.7);
   audioReactiveMul.store(2.5);
   EXPECT_DOUBLE_EQ(fxEffectiveAudioMul(ctx), 2.5);

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "effects/builtin/modern_shade.h"
-#include "effects/core/fx_perim.h"
+#include "effects/core/fx_perimeter.h"
 
 namespace lw {
 namespace {
@@ -44,8 +44,8 @@ rgb3 paintRamp(double x, double r, double g, double b) {
 }
 
 rgb pictureFramePixel(double u, double v, double t, double aspect, double inten) {
-  fxPerim pp = perimPos(u, v, aspect);
-  double d = pp.d;
+  perimPoint pp = perimPos(u, v, aspect);
+  double d = pp.dist;
   if (d <= 0.085) {
     double p = frameProfile(d / 0.085);
     double ridges = std::sin(2 * kPi * 24 * pp.pos);
@@ -64,9 +64,9 @@ rgb pictureFramePixel(double u, double v, double t, double aspect, double inten)
 }
 
 rgb mirrorBorderPixel(double u, double v, double t, double aspect, double inten) {
-  fxPerim pp = perimPos(u, v, aspect);
-  if (!(pp.d <= 0.055)) return {};
-  double p = std::pow(std::sin(kPi * pp.d / 0.055), 1.5);
+  perimPoint pp = perimPos(u, v, aspect);
+  if (!(pp.dist <= 0.055)) return {};
+  double p = std::pow(std::sin(kPi * pp.dist / 0.055), 1.5);
   if (std::isnan(p)) p = 0;  // a point outside the surface
   rgb3 c = chromeRamp(clamp01(0.25 + 0.75 * p));
   double gl = frameGlint(pp.pos, 1.4 * t);
@@ -75,8 +75,8 @@ rgb mirrorBorderPixel(double u, double v, double t, double aspect, double inten)
 
 rgb windowSashPixel(double u, double v, double t, double aspect, double inten) {
   (void)t;
-  fxPerim pp = perimPos(u, v, aspect);
-  if (pp.d <= 0.075) return sashColour(pp.d / 0.075, inten);
+  perimPoint pp = perimPos(u, v, aspect);
+  if (pp.dist <= 0.075) return sashColour(pp.dist / 0.075, inten);
   double ax = std::fabs((u - 0.5) * aspect), ay = std::fabs(v - 0.5);
   if (ax < 0.016 || ay < 0.016) {
     double w = (ax < 0.016 && ay < 0.016) ? std::max(ax, ay) : std::min(ax, ay);
@@ -92,8 +92,8 @@ rgb windowSashPixel(double u, double v, double t, double aspect, double inten) {
 
 rgb doorTrimPixel(double u, double v, double t, double aspect, double inten) {
   (void)t;
-  fxPerim pp = perimPos(u, v, aspect);
-  double d = pp.d;
+  perimPoint pp = perimPos(u, v, aspect);
+  double d = pp.dist;
   if (d <= 0.06) {
     double e = d / 0.06;
     double p = clamp01((0.8 + 0.2 * smooth(0, 0.25, e)) * (0.75 + 0.25 * std::sin(kPi * e)));
@@ -131,9 +131,9 @@ rgb tvBezelPixel(double u, double v, double t, double aspect, double inten) {
     double c = 0.35 + 0.25 * std::sin(kPi * t);
     return tone(0.5 * c * inten, 0.06 * c * inten, 0.05 * c * inten);
   }
-  fxPerim pp = perimPos(u, v, aspect);
-  if (pp.d <= 0.045) {
-    double s = std::sin(kPi * pp.d / 0.045);
+  perimPoint pp = perimPos(u, v, aspect);
+  if (pp.dist <= 0.045) {
+    double s = std::sin(kPi * pp.dist / 0.045);
     double s2 = s * s, s4 = s2 * s2;
     double h = 0.05 + 0.1 * (s4 * s4) + 0.06 * frameGlint(pp.pos, 0.6 * t);
     return tone(inten * h, inten * h, 1.1 * h * inten);

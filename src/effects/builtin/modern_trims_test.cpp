@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "effects/builtin/modern_shade.h"
-#include "effects/core/fx_perim.h"
+#include "effects/core/fx_perimeter.h"
 
 namespace lw {
 namespace {
@@ -25,8 +25,8 @@ TEST(FrameTrims, Shapes) {
       {0.05, 0.5, 0.1, 0.05, 3.5 / 4},  // aspect below 0.2 counts as 1
   };
   for (const Case& c : cases) {
-    fxPerim p = perimPos(c.u, c.v, c.aspect);
-    EXPECT_NEAR(p.d, c.d, 1e-12) << c.u << "," << c.v;
+    perimPoint p = perimPos(c.u, c.v, c.aspect);
+    EXPECT_NEAR(p.dist, c.d, 1e-12) << c.u << "," << c.v;
     EXPECT_NEAR(p.pos, c.pos, 1e-12) << c.u << "," << c.v;
   }
 }

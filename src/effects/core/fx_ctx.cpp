@@ -59,10 +59,18 @@ fxCtx::Peer fxCtx::PeerInteraction(double u, double v) const {
   return p;
 }
 
-fxDepthSample fxSampleRoomDepthAndNormal(double u, double v, const fxCtx& ctx) {
-  // The normal grid, object knowledge, wrap table, room model and environment depth join here as the
-  // room subsystems land; today the context's own depth is the only source.
-  return ctx.SampleDepth(u, v);
+void fxSetNormals(fxCtx& ctx, std::span<const float> normals, std::int64_t w, std::int64_t h) {
+  ctx.Normals = {};
+  ctx.NW = ctx.NH = 0;
+  if (w <= 0 || h <= 0 || w > (std::int64_t{1} << 20) || h > (std::int64_t{1} << 20)) return;
+  if (normals.size() != static_cast<std::size_t>(w * h * 3)) return;
+  ctx.Normals = normals;
+  ctx.NW = w;
+  ctx.NH = h;
+}
+
+const RGBAPicture* ctxElement(std::string_view name, const fxCtx& ctx) {
+  return ctx.Elements.fn ? ctx.Elements.fn(ctx.Elements.user, name) : nullptr;
 }
 
 bool roomOutlineContains321(const fxOutline& o, double u, double v) {

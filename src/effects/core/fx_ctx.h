@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "effects/core/fx_math.h"
@@ -17,15 +18,22 @@ namespace lw {
 struct AG100Field;
 struct RoomReactionField;
 struct KiroFrame;
-struct lightningPlan;     // the modern library's lightning plan for one 1.6-second slot
-struct modernBatsFrame;   // the modern library's prepared bats
-struct modernCellFrame;   // the modern library's prepared Voronoi cells
-
-// The frame's audio snapshot: levels 0..1 and whether live audio is present.
-struct fxAudio {
-  double Level = 0, Bass = 0, Mid = 0, High = 0, BeatPulse = 0;
-  bool HasAudio = false;
-};
+struct RGBAPicture;
+struct BotanicalField;
+struct MarigoldPlan;
+struct modernBatsFrame;
+struct modernCellFrame;
+struct nbFrame;
+struct demoRoomPlan;
+struct demoRoomTarget;
+struct SceneAIContext;
+struct ZovoMoonFrame;
+struct lightningPlan;
+struct objiqKnow;
+struct carbonRoomBundle;
+struct T3LUT;
+struct EnvState;
+struct t5Room3D;
 
 struct fxPoint {
   double X = 0, Y = 0;
@@ -38,9 +46,70 @@ struct fxOutline {
   double X0 = 0, V0 = 0, X1 = 0, V1 = 0;
 };
 
-// What the live cameras see: each person a list of points in surface coordinates (0..1).
+// A hand, touch or other play input.
+struct playPoint {
+  double X = 0, Y = 0;
+  int ID = 0;  // 0: no identity
+  std::string Kind;
+  bool Tap = false;
+};
+
+// What the live cameras see at one moment: each person an outline in scene coordinates.
 struct fxLive {
+  std::int64_t At = 0;  // wall time of the snapshot in ns; 0 when none was taken
   std::span<const std::vector<fxPoint>> People;
+  std::span<const playPoint> Points;
+
+  // Any person or play point seen.
+  bool Present() const { return !People.empty() || !Points.empty(); }
+  std::size_t PeopleCount() const { return People.size(); }
+  // Whether the first person has points, and the mean x of them.
+  bool FirstPersonX(double& x) const;
+};
+
+// A moving play point of this frame.
+struct fxSwipe {
+  double X = 0, Y = 0, VX = 0, VY = 0;
+};
+
+struct fxHistory {
+  double Dwell = 0;          // seconds somebody has been present without a break
+  double ApproachSpeed = 0;  // speed of the largest person's centre, scene units per second
+  std::span<const fxSwipe> Swipes;
+};
+
+// Tags of the surface's media picture.
+struct fxTags {
+  std::string Caption;
+  std::vector<std::string> Subjects, Themes, Roles;
+  double Confidence = 0;
+  std::string Provenance;
+  std::string Error;
+
+  // Whether the list holds the word, ignoring letter case (fx_tags.cpp).
+  bool HasSubject(std::string_view word) const;
+  bool HasTheme(std::string_view word) const;
+  bool HasRole(std::string_view word) const;
+  bool HasSubjectOrTheme(std::string_view word) const;
+};
+
+// Audio snapshot of one frame.
+struct fxAudio {
+  double Level = 0, Bass = 0, Mid = 0, High = 0;
+  double BeatPulse = 0, BeatPhase = 0, TransientConf = 0, Buildup = 0, BPM = 0;
+  bool HasBeat = false, TransientImminent = false, HasAudio = false;
+  std::array<double, 3> Spatial{};  // each -1..1
+};
+
+// Plane fitted to the project depth.
+struct wallPlane {
+  double A = 0, B = 0, C = 0, Thr = 0, InlierFrac = 0;
+};
+
+// Looks up a named element picture; returns null when there is none.
+struct fxElementFn {
+  const RGBAPicture* (*fn)(const void* user, std::string_view name) = nullptr;
+  const void* user = nullptr;
 };
 
 struct fxDepthSample {
@@ -62,7 +131,11 @@ struct fxDepthMap {
 
 struct fxCtx {
   const AG100Field* AG100 = nullptr;
+  const BotanicalField* Botanical = nullptr;
   const RoomReactionField* RoomReactive325 = nullptr;
+  const MarigoldPlan* Marigold = nullptr;
+  const modernBatsFrame* ModernBats = nullptr;
+  const modernCellFrame* ModernCells = nullptr;
   const KiroFrame* KiroMissing = nullptr;
   const KiroFrame* KiroZever = nullptr;
   const KiroFrame* KiroMath = nullptr;
@@ -73,25 +146,54 @@ struct fxCtx {
   const KiroFrame* KiroAttractor = nullptr;
   const KiroFrame* KiroReaction = nullptr;
   const KiroFrame* KiroCells = nullptr;
+  const nbFrame* NB = nullptr;
+  const demoRoomPlan* DemoRoom = nullptr;
+  const demoRoomTarget* DemoSurface = nullptr;
+  const SceneAIContext* AI = nullptr;
+  const ZovoMoonFrame* ZovoMoon = nullptr;
+  const lightningPlan* Lightning = nullptr;
 
-  std::span<const fxOutline> Layout;  // room outlines
-  std::span<const fxOutline> Peers;   // outlines of the other surfaces
+  const RGBAPicture* Room = nullptr;  // photo of the room behind the surface
+  std::array<const RGBAPicture*, 3> Material{};
+
+  fxLive Live;
+  fxHistory Hist;
+  const fxTags* Tags = nullptr;  // null when the surface's picture has no tags
+  fxElementFn Elements;
+
+  std::span<const fxOutline> Layout;  // the other objects on this surface, in its u, v
+  std::span<const fxOutline> Peers;   // rectangles of the other surfaces
+
+  const objiqKnow* Know = nullptr;
+  std::span<const float> Normals;  // three per cell, row-major; set only through fxSetNormals
+  std::int64_t NW = 0, NH = 0;
 
   double RoomU = 0, RoomV = 0;  // this pixel's room coordinates, valid when HasRoomUV
   bool HasRoomUV = false;
 
   std::span<const std::uint8_t> RodurevGPUPix;  // RGBA rows from the GPU; empty when none
   int RodurevGPUW = 0, RodurevGPUH = 0;
+  std::span<const std::uint8_t> ChimeraGPUPix;
+  int ChimeraGPUW = 0, ChimeraGPUH = 0;
+  std::span<const std::uint8_t> CarbonGPUPix;
+  int CarbonGPUW = 0, CarbonGPUH = 0;
+  std::array<float, 4> CarbonParams{};
+  const carbonRoomBundle* CarbonBundle = nullptr;
 
-  fxLive Live;
+  std::array<double, 4> RoomRect{};  // (x0, y0, x1, y1) in surface coordinates, valid with RoomOK
+  bool RoomOK = false;
+  std::span<const fxOutline> RoomLayout;
+  const T3LUT* T3 = nullptr;
+  const EnvState* Env = nullptr;
+  wallPlane Wall;
+  bool WallOK = false;
+  const t5Room3D* Room3D = nullptr;
+
+  fxAudio Audio;
 
   fxDepthFn DepthAt;
   const fxDepthMap* Depth = nullptr;
 
-  fxAudio Audio;
-  const lightningPlan* Lightning = nullptr;
-  const modernBatsFrame* ModernBats = nullptr;
-  const modernCellFrame* ModernCells = nullptr;
 
   // The tapped show tempo, read once per frame (0 when none was tapped).
   double TempoBPM = 0;
@@ -108,6 +210,12 @@ struct fxCtx {
   };
   Peer PeerInteraction(double u, double v) const;
 };
+
+// Sets Normals, NW and NH only when the list holds exactly w x h x 3 values; otherwise leaves them empty.
+void fxSetNormals(fxCtx& ctx, std::span<const float> normals, std::int64_t w, std::int64_t h);
+
+// The element picture of that name from the context's lookup, or null.
+const RGBAPicture* ctxElement(std::string_view name, const fxCtx& ctx);
 
 // Room depth and normal from every source the context offers; unknown gives d 0 and normal (0, 0, 1).
 fxDepthSample fxSampleRoomDepthAndNormal(double u, double v, const fxCtx& ctx);
