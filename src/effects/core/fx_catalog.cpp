@@ -7,14 +7,14 @@ std::vector<fxInfo>& fxCatalog() {
   return rows;
 }
 
-std::vector<fxInfo> fxBuiltinRows() { return {}; }
-
-bool fxKnown(const std::vector<fxInfo>& catalog, std::string_view id) {
-  if (id.empty()) return false;
+const fxInfo* fxFind(const std::vector<fxInfo>& catalog, std::string_view id) {
+  if (id.empty()) return nullptr;
   for (const fxInfo& r : catalog) {
-    if (r.id == id) return true;
+    if (r.id == id) return &r;
   }
-  return false;
+  return nullptr;
 }
+
+bool fxKnown(const std::vector<fxInfo>& catalog, std::string_view id) { return fxFind(catalog, id) != nullptr; }
 
 }  // namespace lw

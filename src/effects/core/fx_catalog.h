@@ -1,8 +1,6 @@
-// The effect catalogue: the one ordered list of every effect a user can pick. Families append their rows
-// during their start-up registration steps; after start-up the list is only read, without a lock.
-//
-// Stand-in: only the row type, the list and the lookup are here; the built-in rows and the catalogue's own
-// start-up steps come with the catalogue itself.
+// The effect catalogue: the one ordered list of every effect a user can pick. It is filled once during
+// start-up (the built-in rows, one row per simulated kind, then each family's registration step in a
+// fixed order) and only read afterwards, by any thread, without a lock.
 #pragma once
 
 #include <string>
@@ -11,7 +9,8 @@
 
 namespace lw {
 
-// One catalogue row.
+// One catalogue row. Ids are ASCII, case-sensitive, compared byte for byte; tags are space-separated
+// lower-case words (some families put a phrase here; every word still counts as a tag).
 struct fxInfo {
   std::string id, name, tags;
   bool operator==(const fxInfo&) const = default;
@@ -20,9 +19,12 @@ struct fxInfo {
 // The process-wide catalogue. Written only by the start-up registrations.
 std::vector<fxInfo>& fxCatalog();
 
-// The catalogue's built-in rows, which start the list. Stand-in: empty until the catalogue brings them.
+// The 82 built-in rows that start the list, in their fixed order.
 std::vector<fxInfo> fxBuiltinRows();
 
+// The first row with exactly this id, or null; ids are not unique across the list, and the empty id is
+// never found.
+const fxInfo* fxFind(const std::vector<fxInfo>& catalog, std::string_view id);
 // Whether any row has exactly this id; the empty id is never known.
 bool fxKnown(const std::vector<fxInfo>& catalog, std::string_view id);
 inline bool fxKnown(std::string_view id) { return fxKnown(fxCatalog(), id); }

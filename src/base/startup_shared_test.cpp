@@ -1,0 +1,103 @@
+#include "base/startup_shared.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace lw {
+namespace {
+
+TEST(StartupSwitches, EnvironmentValues) {
+  const std::pair<const char*, bool> trace[] = {{nullptr, true}, {"", true}, {"0", false}, {"00", true},
+                                               {"false", true}, {"1", true}, {" 0", true}};
+  for (auto [v, on] : trace) EXPECT_EQ(uiTraceFromEnv(v), on) << (v ? v : "(unset)");
+  const std::pair<const char*, bool> cam[] = {{nullptr, false}, {"", false}, {"1", true}, {"1 ", false},
+                                             {"true", false}, {"01", false}};
+  for (auto [v, on] : cam) EXPECT_EQ(fakeCameraFromEnv(v), on) << (v ? v : "(unset)");
+}
+
+TEST(StartupShared, SecondControlRequestIsRefusedAtOnce) {
+  auto first = admitControlRequest();
+  ASSERT_TRUE(first.has_value());
+  auto second = admitControlRequest();
+  ASSERT_FALSE(second.has_value());
+  EXPECT_EQ(second.error().message(), "not admitted: another control request is active");
+  first->release();
+  auto third = admitControlRequest();
+  EXPECT_TRUE(third.has_value());
+}
+
+TEST(StartupShared, GateIsGivenBackOnEveryWayOut) {
+  OneSlotGate gate;
+  try {
+    auto h = gate.tryEnter();
+    ASSERT_TRUE(h);
+    EXPECT_FALSE(gate.tryEnter());
+    throw std::runtime_error("failure inside the holder");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(gate.held());
+  auto a = gate.tryEnter();
+  OneSlotGate::Hold moved = std::move(a);
+  EXPECT_FALSE(a);
+  EXPECT_TRUE(gate.held());
+  moved = OneSlotGate::Hold();
+  EXPECT_FALSE(gate.held());
+}
+
+TEST(StartupShared, StopSlotHoldsOneRequest) {
+  StopSlot s;
+  EXPECT_FALSE(s.tryTake());
+  EXPECT_TRUE(s.tryPut());
+  EXPECT_FALSE(s.tryPut());
+  EXPECT_TRUE(s.tryTake());
+  EXPECT_FALSE(s.tryTake());
+}
+
+TEST(StartupShared, FixedValues) {
+  EXPECT_EQ(uiQueue().capacity(), 64u);
+  EXPECT_EQ(kPixelFrameCacheBytes, 256u * 1024 * 1024);
+  EXPECT_EQ(runStampNs(), runStampNs());
+  std::time_t t = std::chrono::system_clock::to_time_t(storyEpoch());
+  std::tm local{};
+  localtime_r(&t, &local);
+  EXPECT_EQ(local.tm_year, 126);
+  EXPECT_EQ(local.tm_mon, 0);
+  EXPECT_EQ(local.tm_mday, 1);
+  EXPECT_EQ(local.tm_hour, 0);
+  EXPECT_EQ(local.tm_min, 0);
+}
+
+TEST(StartupSharedConcurrency, QueueAndGateWaits) {
+  WaitQueue<int> q(2);
+  EXPECT_TRUE(q.tryPut(1));
+  q.put(2);
+  EXPECT_FALSE(q.tryPut(3));
+  // A deadline already passed gives up; a canceled put gives up with errCanceled.
+  EXPECT_FALSE(q.putUntil(3, realClock().now()).has_value());
+  CancelSource cs;
+  cs.cancel();
+  auto r = q.putUntil(3, realClock().now() + std::chrono::hours(1), cs.token());
+  ASSERT_FALSE(r.has_value());
+  EXPECT_TRUE(errorIs(r.error(), errCanceled));
+  // A plain put waits until a taker makes room.
+  std::thread producer([&] { q.put(3); });
+  while (q.size() < 2) std::this_thread::yield();
+  EXPECT_EQ(q.tryTake(), 1);
+  producer.join();
+  EXPECT_EQ(q.drain(), (std::vector<int>{2, 3}));
+
+  OneSlotGate gate;
+  auto held = gate.tryEnter();
+  CancelSource stop;
+  std::thread waiter([&] { EXPECT_FALSE(gate.enter(stop.token())); });
+  stop.cancel();
+  waiter.join();
+  std::thread second([&] { EXPECT_TRUE(gate.enter()); });
+  held.release();
+  second.join();
+  EXPECT_FALSE(gate.held());
+}
+
+}  // namespace
+}  // namespace lw
