@@ -17,34 +17,6 @@ std::atomic<bool> gSlot{false};  // the admission slot: true while a request hol
 
 bool call(const std::function<bool()>& f) { return f && f(); }
 
-// Player controls the pipeline needs beyond the player's own first form.
-void playerStep(Player& pl, int offset) {
-  std::int64_t target;
-  {
-    std::lock_guard lk(pl.mu);
-    target = static_cast<std::int64_t>(pl.idx) + offset;
-  }
-  pl.Select(target);
-  std::lock_guard lk(pl.mu);
-  pl.pinned = true;
-  pl.pinnedByCue = false;
-}
-
-void playerBlackout(Player& pl, bool on) {
-  std::lock_guard lk(pl.mu);
-  pl.blackout = on;
-  ++pl.controlGen;
-}
-
-void playerResume(Player& pl, bool calibrating) {
-  if (!calibrating) {
-    std::lock_guard lk(pl.mu);
-    pl.calibrationPaused = false;
-    pl.pumpkinAutoDark = false;
-  }
-  pl.SetPaused(false);
-}
-
 ctlStatus playerStatus(const CtlHost& host, Player& pl) {
   ctlStatus s;
   s.Version = host.version;
@@ -194,6 +166,8 @@ ctlStatus ctlFullStatus(const CtlHost& host) {
       s.CalibStatus = m.mode;
     }
     if (call(host.camJobRunning)) s.CalibStatus = "busy";
+    s.FrameMs = pl->LastMs;
+    if (pl->AvgMs > 0) s.EstFPSRenderWork = 1000.0 / pl->AvgMs;
   }
   s.CalibrationActive = call(host.calibrationActive);
   return s;
@@ -207,13 +181,13 @@ ctlStatus ctlApply(const CtlHost& host, const std::string& command, long long sc
   const bool busy = call(host.calibrationActive) || call(host.camJobRunning);
   auto refuse = [&](const char* why) { return ctlMessage(why, host.version); };
   if (command == "next" || command == "prev") {
-    playerStep(*pl, command == "next" ? 1 : -1);
+    pl->Next(command == "next" ? 1 : -1, true);
   } else if (command == "play") {
-    playerResume(*pl, call(host.calibrationActive));
+    pl->ResumeShow();
   } else if (command == "pause") {
     pl->SetPaused(true);
   } else if (command == "black" || command == "white") {
-    playerBlackout(*pl, command == "black");
+    pl->SetBlackout(command == "black");
   } else if (command == "calib_stop") {
     if (host.stopAllCalibrations) host.stopAllCalibrations();
   } else if (command == "projector_open" || command == "projector_close") {
