@@ -19,6 +19,10 @@
 #include "base/task.h"
 #include "components/install_flags.h"
 #include "control/control_client.h"
+#include "control/ctl_commands.h"
+#include "control/ctl_server.h"
+#include "control/ctl_token.h"
+#include "control/mcp_server.h"
 #include "platform/close_signals.h"
 #include "platform/dialogs.h"
 #include "platform/panic.h"
@@ -90,6 +94,13 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
   logf("Startup: settings loaded (effect quality: %s, beat-advance: %v).", effectQualityName(a.st.EffectQuality),
        a.st.BeatAdvance);
 
+  {
+    auto host = std::make_shared<CtlHost>();
+    host->post = [](std::function<void()> fn) { ui(std::move(fn)); };
+    host->player = [] { return app().pl; };
+    host->version = kAppVersion;
+    setCtlHost(std::move(host));
+  }
   ctlStart();
   logf("Startup: control socket started.");
   if (handleInstallFlags(args)) return 0;
@@ -125,7 +136,10 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
   const char* windowed = std::getenv("LW_START_WINDOWED");
   opt.windowed = a.st.CtlWindowed || (windowed && *windowed);
   opt.monitorShown = [] { return !settingsStore().read([](const nativeSettings& s) { return s.NoMonitor; }); };
-  opt.onDestroyed = [&a] { exitSave(a); };
+  opt.onDestroyed = [&a] {
+    ctlSetShutdown();
+    exitSave(a);
+  };
   auto ctl = buildControl(opt);
   if (!ctl) {
     windowSystem().messageBox(kAppTitle, ctl.error().message(), MessageBoxKind::Info);

@@ -11,6 +11,8 @@
 #include "app/app.h"
 #include "base/data_dir.h"
 #include "control/control_client.h"
+#include "control/ctl_server.h"
+#include "control/ctl_token.h"
 #include "platform/canvas.h"
 #include "project/project_store.h"
 #include "platform/headless_window_system.h"
@@ -70,6 +72,7 @@ class Program {
     if (!fs::exists(argv[0])) return;
     argv.insert(argv.end(), args.begin(), args.end());
     env.push_back("LOCALAPPDATA=" + dir_);
+    env.push_back("LW_CTL_TEST_PORT=0");
     auto c = ChildProcess::start(argv, env);
     if (c) child_ = std::move(*c);
   }
@@ -113,9 +116,9 @@ TEST(Program, WindowLessModes) {
     bool gui;
   };
   const Case cases[] = {
-      {{"--mcp-stdio"}, "MCP stdio ended: ", false},
+      {{"--mcp-stdio"}, "", false},
       {{"--mcp-stdio", "extra"}, "starting (software renderer, no GPU)", true},
-      {{"--mcp-stdio", "--ctl=status"}, "control client:", false},
+      {{"--mcp-stdio", "--ctl=status"}, "local control unavailable", false},
       {{"--lw-spatial-audio-helper"}, "spatial audio helper", false},
       {{"--lw-spatial-audio-helper", "x"}, "starting (software renderer, no GPU)", true},
       {{"--vision-analyze", "room.png"}, "{\"ok\":false", false},
@@ -196,6 +199,7 @@ class GuiRun : public ::testing::Test {
     dir = testing::makeTempDir("lwgui");
     setDataDirForTest(dir);
     app().dataDir = dataDir();
+    setCtlPortForTest(0);
   }
   void TearDown() override {
     setDataDirForTest({});
@@ -207,11 +211,9 @@ class GuiRun : public ::testing::Test {
 };
 
 TEST_F(GuiRun, PanicAfterTheLogOpensIsShownAndTheExitActionStillRuns) {
-  const fs::path ours = app().dataDir / "ctl.token";
+  // This run never listened, so the token file of the copy that listens stays.
   const fs::path theirs = app().dataDir / "ctl-token.bin";  // another instance's
-  std::ofstream(ours) << "t1";
   std::ofstream(theirs) << "t2";
-  notePersistedTokenWritten(ours.string());
 
   testing::LogCapture cap;
   GuiHooks hooks;
@@ -226,14 +228,12 @@ TEST_F(GuiRun, PanicAfterTheLogOpensIsShownAndTheExitActionStillRuns) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "Lumaweave - Built by Corvana");
   EXPECT_EQ(boxes[0].text, "The program hit an error and will close.\n\ninjected failure\n\nThe log is in " + app().dataDir.string());
-  EXPECT_FALSE(fs::exists(ours));
   EXPECT_TRUE(fs::exists(theirs));
 }
 
 TEST_F(GuiRun, AControlWindowThatCannotBeBuiltIsShownAndEndsTheRun) {
-  const fs::path ours = app().dataDir / "ctl.token.bak";
-  std::ofstream(ours) << "t";
-  notePersistedTokenWritten(ours.string());
+  const fs::path ours = app().dataDir / "ctl-token.bin";
+  ASSERT_TRUE(ctlPersistToken(app().dataDir, "t"));  // as the listening copy does
   hs->failNextCreate("no window today");
   testing::LogCapture cap;
   EXPECT_EQ(runGui({}), 0);

@@ -1,32 +1,30 @@
-// STAND-IN for the local control socket, its command-line client and the MCP server: only what start-up
-// needs until the real subsystem lands. Nothing here listens or connects.
+// The command-line control client: a second start of the program with a control option sends one command
+// to the running copy's control socket, prints the answer and ends. The MCP server forwards its tool calls
+// through the same exchange.
 #pragma once
 
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/error.h"
+#include "base/task.h"
 
 namespace lw {
 
-// When an argument is -ctl/--ctl or begins -ctl=/--ctl=, handles the run and returns true.
-bool handleCtlFlags(const std::vector<std::string>& args);
+// "http://127.0.0.1:<control port>".
+std::string ctlEndpoint();
 
-// Serves one MCP session on the given streams; an error when the session failed.
-Status ctlMCPServeSession(std::FILE* in, std::FILE* out);
+// One exchange with the control socket: the reply body of a 200 answer, else an error with the printed text.
+Result<std::string> ctlCallLocalContext(const CancelToken& ctx, const std::string& endpoint, const std::string& token,
+                                        const std::string& command, long long scene, const std::string& mode);
+Result<std::string> ctlCallLocal(const std::string& endpoint, const std::string& token, const std::string& command,
+                                 long long scene, const std::string& mode);
 
-// Starts the control socket in the background.
-void ctlStart();
+// Prints one result line to out.
+void ctlPrintResult(std::FILE* out, const Result<std::string>& r);
 
-// The token saved in the data folder for command-line and MCP use ("" when none).
-std::string readPersistedCtlToken(const std::string& dataFolder);
-
-// Records that this process wrote a persisted token file; only such files are deleted at exit, so a
-// second instance never deletes the files of the one already running.
-void notePersistedTokenWritten(const std::string& path);
-// Deletes the persisted token files of the data folder that this process wrote; errors are ignored.
-void cleanupPersistedToken(const std::string& dataFolder);
+// When the arguments ask for control, sends the command, prints the result to out and returns true.
+bool handleCtlFlags(const std::vector<std::string>& args, std::FILE* out = stdout);
 
 }  // namespace lw

@@ -1,0 +1,70 @@
+// The control socket: a small HTTP server on the loopback address with the two endpoints /ctl/status (GET)
+// and /ctl/cmd (POST), each request checked for a loopback peer and host, no Origin, the run's bearer
+// token, the method, no query and a small strictly shaped JSON body.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "control/ctl_status.h"
+
+namespace lw {
+
+inline constexpr int kCtlPort = 8790;
+inline constexpr std::size_t kCtlBodyMax = 4096;
+
+// The request as the handler sees it.
+struct CtlRequest {
+  std::string method;
+  std::string path;
+  std::string target;  // path and query as sent
+  std::string peer;    // the peer's IP address
+  std::string host;    // Host header
+  std::string origin;
+  std::string authorization;
+  std::string body;
+  bool bodyTooLarge = false;  // more than kCtlBodyMax bytes arrived, or the body could not be read
+};
+
+struct CtlReply {
+  int status = 200;
+  std::string body;
+  std::string allow;  // Allow header when not empty
+};
+
+using CtlApplyFn = std::function<ctlStatus(const std::string& command, long long scene)>;
+
+bool ctlHostOK(std::string_view host);
+bool ctlLoopbackRequest(const CtlRequest& r);
+// The checks that need no body: host rule excluded (the guard answers first). Empty status when the request
+// passed and, for /ctl/cmd, the body is needed next.
+CtlReply ctlCommandRequest(const CtlRequest& r, std::string_view token, const CtlApplyFn& apply);
+// The host guard's plain-text reply body.
+inline constexpr const char* kCtlWrongHostBody = "{\"ok\":false,\"error\":\"wrong host\"}\n";
+
+// Starts the control socket once per process: picks the run's token, listens on 127.0.0.1 at the control
+// port, writes the token file and serves in the background. Every outcome is logged.
+void ctlStart();
+
+// Tests: the port the socket and the client use (0 lets the socket pick one; the bound port is then used).
+void setCtlPortForTest(int port);
+int ctlPort();
+
+// Runs a control socket on 127.0.0.1:port (0 = any free port) with the given token and apply, for tests and
+// ctlStart. Returns the bound port, or -1 when listening failed.
+class CtlServer {
+ public:
+  CtlServer();
+  ~CtlServer();
+  CtlServer(const CtlServer&) = delete;
+  CtlServer& operator=(const CtlServer&) = delete;
+  int listen(int port, std::function<std::string()> token, CtlApplyFn apply);
+  void stop();
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+}  // namespace lw

@@ -1,0 +1,373 @@
+#include "control/ctl_server.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "base/data_dir.h"
+#include "base/secret_store.h"
+#include "control/control_client.h"
+#include "control/ctl_commands.h"
+#include "control/ctl_token.h"
+#include "render/player.h"
+#include "testing/temp_dir.h"
+
+namespace lw {
+namespace {
+
+const std::string kTok = "0123456789abcdef0123456789abcdef";
+
+std::string rawExchange(int port, const std::string& request) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return "connect failed";
+  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  std::string out;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return out;
+}
+
+std::string request(const std::string& method, const std::string& target, const std::string& body,
+                    const std::string& extraHeaders = "", const std::string& host = "127.0.0.1:8790",
+                    const std::string& auth = "Bearer " + kTok) {
+  std::string r = method + " " + target + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n";
+  if (!auth.empty()) r += "Authorization: " + auth + "\r\n";
+  r += extraHeaders;
+  if (method == "POST") r += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  return r + "\r\n" + body;
+}
+
+int statusOf(const std::string& reply) {
+  return reply.size() > 12 ? std::atoi(reply.substr(9, 3).c_str()) : 0;
+}
+std::string bodyOf(const std::string& reply) {
+  auto p = reply.find("\r\n\r\n");
+  return p == std::string::npos ? "" : reply.substr(p + 4);
+}
+std::string err(const std::string& m) { return "{\"error\":\"" + m + "\",\"ok\":false}\n"; }
+
+struct Recorded {
+  std::string command;
+  long long scene = 0;
+};
+
+class CtlSocket : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    port = server.listen(0, [] { return kTok; }, [this](const std::string& c, long long s) {
+      std::lock_guard lk(mu);
+      last = {c, s};
+      ctlStatus st;
+      st.Ok = true;
+      st.Version = "v";
+      return st;
+    });
+    ASSERT_GT(port, 0);
+  }
+  CtlServer server;
+  int port = 0;
+  std::mutex mu;
+  Recorded last;
+};
+
+TEST_F(CtlSocket, RawRequestsGetTheExactAnswers) {
+  const std::string ok = "{\"calibration_active\":false,\"ok\":true,\"scene\":0,\"scenes\":0,\"name\":\"\",\"paused\":false,"
+                         "\"blackout\":false,\"version\":\"v\"}\n";
+  struct Case {
+    std::string name, req;
+    int status;
+    std::string body;
+  };
+  const std::string big(4097, ' ');
+  std::string exact = "{\"command\":\"next\"}";
+  exact += std::string(4096 - exact.size(), ' ');
+  const Case cases[] = {
+      {"status", request("GET", "/ctl/status", ""), 200, ok},
+      {"other host", request("GET", "/ctl/status", "", "", "example.com"), 403, kCtlWrongHostBody},
+      {"other host, other path", request("GET", "/x", "", "", "evil:8790", ""), 403, kCtlWrongHostBody},
+      {"LOCALHOST", request("GET", "/ctl/status", "", "", "LOCALHOST:8790"), 200, ok},
+      {"[::1]", request("GET", "/ctl/status", "", "", "[::1]:8790"), 200, ok},
+      {"no port", request("GET", "/ctl/status", "", "", "127.0.0.1"), 200, ok},
+      {"origin", request("GET", "/ctl/status", "", "Origin: http://127.0.0.1\r\n"), 403, err("local requests only")},
+      {"lower-case bearer", request("GET", "/ctl/status", "", "", "127.0.0.1", "bearer " + kTok), 403,
+       err("missing or wrong token")},
+      {"empty token", request("GET", "/ctl/status", "", "", "127.0.0.1", "Bearer "), 403, err("missing or wrong token")},
+      {"prefix token", request("GET", "/ctl/status", "", "", "127.0.0.1", "Bearer " + kTok.substr(0, 31)), 403,
+       err("missing or wrong token")},
+      {"POST status", request("POST", "/ctl/status", "{}"), 405, err("wrong method")},
+      {"GET cmd", request("GET", "/ctl/cmd", ""), 405, err("wrong method")},
+      {"HEAD status", request("HEAD", "/ctl/status", ""), 405, ""},
+      {"query", request("GET", "/ctl/status?x=1", ""), 400, err("query parameters not accepted")},
+      {"bare question mark", request("GET", "/ctl/status?", ""), 200, ok},
+      {"4096 bytes", request("POST", "/ctl/cmd", exact), 200, ok},
+      {"4097 bytes", request("POST", "/ctl/cmd", big), 400, err("command too large")},
+      {"duplicate command", request("POST", "/ctl/cmd", R"({"command":"next","command":"next"})"), 400,
+       err("ambiguous or unknown command fields")},
+      {"capital Command", request("POST", "/ctl/cmd", R"({"Command":"next"})"), 400,
+       err("ambiguous or unknown command fields")},
+      {"extra member", request("POST", "/ctl/cmd", R"({"command":"next","x":1})"), 400,
+       err("ambiguous or unknown command fields")},
+      {"array", request("POST", "/ctl/cmd", "[]"), 400, err("ambiguous or unknown command fields")},
+      {"null", request("POST", "/ctl/cmd", "null"), 400, err("ambiguous or unknown command fields")},
+      {"two values", request("POST", "/ctl/cmd", R"({"command":"next"} {})"), 400,
+       err("ambiguous or unknown command fields")},
+      {"empty body", request("POST", "/ctl/cmd", ""), 400, err("ambiguous or unknown command fields")},
+      {"scene as text", request("POST", "/ctl/cmd", R"({"command":"scene","scene":"2"})"), 400,
+       err("invalid command JSON")},
+      {"status by POST", request("POST", "/ctl/cmd", R"({"command":"status"})"), 400, err("invalid command")},
+      {"next with scene", request("POST", "/ctl/cmd", R"({"command":"next","scene":2})"), 400, err("invalid command")},
+      {"scene without number", request("POST", "/ctl/cmd", R"({"command":"scene"})"), 400, err("invalid command")},
+      {"Scene capital", request("POST", "/ctl/cmd", R"({"command":"Scene","scene":2})"), 400, err("invalid command")},
+      {"calibrate quick", request("POST", "/ctl/cmd", R"({"command":"calibrate","mode":"quick"})"), 400,
+       err("invalid command")},
+      {"next super", request("POST", "/ctl/cmd", R"({"command":"next","mode":"super"})"), 400, err("invalid command")},
+      {"empty object", request("POST", "/ctl/cmd", "{}"), 400, err("invalid command")},
+      {"other path", request("GET", "/ctl/other", ""), 404, "404 page not found\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string reply = rawExchange(port, c.req);
+    EXPECT_EQ(statusOf(reply), c.status) << c.name << "\n" << reply;
+    EXPECT_EQ(bodyOf(reply), c.body) << c.name;
+  }
+  // 405 names the allowed method.
+  EXPECT_NE(rawExchange(port, request("POST", "/ctl/status", "{}")).find("Allow: GET"), std::string::npos);
+  EXPECT_NE(rawExchange(port, request("GET", "/ctl/cmd", "")).find("Allow: POST"), std::string::npos);
+}
+
+TEST_F(CtlSocket, CommandsAreResolvedBeforeTheyAreApplied) {
+  struct Case {
+    std::string body, command;
+    long long scene;
+  };
+  const Case cases[] = {
+      {R"({"command":" Calib ","mode":"super"})", "calibrate_super", 0},
+      {R"({"command":"supercalib"})", "calibrate_super", 0},
+      {R"({"command":"calibrate_super","mode":"super"})", "calibrate_super", 0},
+      {R"({"command":"Lights-Out"})", "black", 0},
+      {R"({"command":"scene","scene":2})", "scene", 2},
+  };
+  for (const auto& c : cases) {
+    const std::string reply = rawExchange(port, request("POST", "/ctl/cmd", c.body));
+    ASSERT_EQ(statusOf(reply), 200) << c.body << reply;
+    std::lock_guard lk(mu);
+    EXPECT_EQ(last.command, c.command) << c.body;
+    EXPECT_EQ(last.scene, c.scene) << c.body;
+  }
+}
+
+TEST(CtlHost, Rule) {
+  for (const char* h : {"127.0.0.1", "localhost", "LOCALHOST:8790", "[::1]:8790", "::1", "[::1]", "127.0.0.1:1"}) {
+    EXPECT_TRUE(ctlHostOK(h)) << h;
+  }
+  for (const char* h : {"", "127.0.0.2", "example.com:8790", "localhost.example", "0.0.0.0"}) {
+    EXPECT_FALSE(ctlHostOK(h)) << h;
+  }
+}
+
+TEST(CtlNormalize, Table) {
+  EXPECT_EQ(ctlNormalize("  PLAY "), "play");
+  EXPECT_EQ(ctlNormalize("Lights-Out"), "black");
+  EXPECT_EQ(ctlNormalize("stop"), "");
+  EXPECT_EQ(ctlNormalize("scene"), "");
+  EXPECT_EQ(ctlNormalize("open_projector"), "projector_open");
+}
+
+// The pipeline against a real player: admission, hand-over outcomes and what commands do.
+class CtlPipeline : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto p = std::make_shared<Project>();
+    p->scenes.emplace();
+    for (const char* n : {"one", "two", "three"}) {
+      Scene s;
+      s.name = n;
+      p->scenes->push_back(s);
+    }
+    player = newPlayer(p, {});
+    gui = std::thread([this] {
+      std::unique_lock lk(qmu);
+      while (!stopGui) {
+        qcv.wait(lk, [&] { return stopGui || !queue.empty(); });
+        while (!queue.empty()) {
+          auto f = std::move(queue.front());
+          queue.pop_front();
+          lk.unlock();
+          f();
+          lk.lock();
+        }
+      }
+    });
+    auto host = std::make_shared<CtlHost>();
+    host->version = "v1";
+    host->player = [this] { return player; };
+    host->post = [this](std::function<void()> f) {
+      std::lock_guard lk(qmu);
+      queue.push_back(std::move(f));
+      qcv.notify_all();
+    };
+    host->limit = std::chrono::milliseconds(300);
+    hostPtr = host;
+    setCtlHost(host);
+    ctlResetShutdownForTest();
+  }
+  void TearDown() override {
+    {
+      std::lock_guard lk(qmu);
+      stopGui = true;
+      qcv.notify_all();
+    }
+    gui.join();
+    setCtlHost(nullptr);
+  }
+  std::shared_ptr<Player> player;
+  std::shared_ptr<CtlHost> hostPtr;
+  std::thread gui;
+  std::mutex qmu;
+  std::condition_variable qcv;
+  std::deque<std::function<void()>> queue;
+  bool stopGui = false;
+};
+
+TEST_F(CtlPipeline, CommandsMoveThePlayer) {
+  auto s = ctlApplyQueued("prev", 0);  // the first scene wraps to the last
+  EXPECT_TRUE(s.Ok);
+  EXPECT_EQ(s.Scene, 3);
+  EXPECT_EQ(s.Name, "three");
+  s = ctlApplyQueued("next", 0);
+  EXPECT_EQ(s.Scene, 1);
+  EXPECT_TRUE(player->State().pinned);
+  s = ctlApplyQueued("scene", 5);  // wraps around the scene count
+  EXPECT_EQ(s.Scene, 2);
+  s = ctlApplyQueued("black", 0);
+  EXPECT_TRUE(s.Black);
+  s = ctlApplyQueued("pause", 0);
+  EXPECT_TRUE(s.Paused);
+  s = ctlApplyQueued("play", 0);
+  EXPECT_FALSE(s.Paused);
+  EXPECT_EQ(ctlStatusJSON(s),
+            "{\"calibration_active\":false,\"ok\":true,\"scene\":2,\"scenes\":3,\"name\":\"two\",\"paused\":false,"
+            "\"blackout\":true,\"version\":\"v1\"}\n");
+  hostPtr->camJobRunning = [] { return true; };
+  s = ctlApplyQueued("calibrate", 0);
+  EXPECT_EQ(ctlStatusJSON(s),
+            "{\"calibration_active\":false,\"ok\":false,\"scene\":0,\"scenes\":0,\"name\":\"\",\"paused\":false,"
+            "\"blackout\":false,\"version\":\"v1\",\"message\":\"camera/calibration already busy\"}\n");
+}
+
+TEST_F(CtlPipeline, NoProjectAnswersOnlyTheVersion) {
+  player->SetProject(nullptr, {});
+  auto s = ctlApplyQueued("next", 0);
+  EXPECT_FALSE(s.Ok);
+  EXPECT_EQ(s.Version, "v1");
+  EXPECT_EQ(s.Scene, 0);
+}
+
+TEST_F(CtlPipeline, OneRequestAtATimeAndAPanicFreesTheSlot) {
+  Signal entered, go;
+  hostPtr->post = [this, &entered, &go, first = std::make_shared<std::atomic<bool>>(true)](std::function<void()> f) {
+    std::lock_guard lk(qmu);
+    if (first->exchange(false)) {
+      queue.push_back([&entered, &go] {
+        entered.fire();
+        go.waitFor(std::chrono::seconds(5));
+      });
+    }
+    queue.push_back(std::move(f));
+    qcv.notify_all();
+  };
+  hostPtr->limit = std::chrono::milliseconds(5000);
+  ctlStatus a;
+  std::thread t([&] { a = ctlApplyQueued("status", -1); });
+  ASSERT_TRUE(entered.waitFor(std::chrono::seconds(5)));
+  auto b = ctlApplyQueued("status", -1);
+  EXPECT_EQ(ctlStatusJSON(b),
+            "{\"calibration_active\":false,\"ok\":false,\"scene\":0,\"scenes\":0,\"name\":\"\",\"paused\":false,"
+            "\"blackout\":false,\"version\":\"\",\"message\":\"not admitted: another control request is active\"}\n");
+  go.fire();
+  t.join();
+  EXPECT_TRUE(a.Ok);
+
+  hostPtr->player = [this]() -> std::shared_ptr<Player> { throw std::runtime_error("boom"); };
+  auto c = ctlApplyQueued("next", 0);
+  EXPECT_EQ(c.Message, "uncertain: started callback failed; do not retry");
+  EXPECT_EQ(c.Version, "v1");
+  hostPtr->player = [this] { return player; };
+  EXPECT_TRUE(ctlApplyQueued("status", -1).Ok);  // the slot was freed
+}
+
+TEST_F(CtlPipeline, AStalledGuiThreadGivesTheMayStillFinishReply) {
+  Signal release;
+  hostPtr->openProjector = [&] { release.waitFor(std::chrono::seconds(5)); };
+  auto s = ctlApplyQueued("projector_open", 0);
+  EXPECT_EQ(s.Message, "uncertain: command started and may still finish; do not retry");
+  // Until the stalled command ends, every request is refused.
+  EXPECT_EQ(ctlApplyQueued("status", -1).Message, "not admitted: another control request is active");
+  release.fire();
+  for (int i = 0; i < 200 && !ctlApplyQueued("status", -1).Ok; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(ctlApplyQueued("status", -1).Ok);
+  // A job the GUI thread never reaches is given up before start.
+  hostPtr->post = [](std::function<void()>) {};
+  EXPECT_EQ(ctlApplyQueued("status", -1).Message, "not admitted: cancelled before start");
+  ctlSetShutdown();
+  EXPECT_EQ(ctlApplyQueued("status", -1).Message, "not admitted: app shutting down");
+  ctlResetShutdownForTest();
+}
+
+TEST_F(CtlPipeline, TheClientPrintsTheRecordsAndTheSceneReallyChanges) {
+  CtlServer server;
+  const int port = server.listen(0, [] { return kTok; },
+                                 [](const std::string& c, long long s) { return ctlApplyRequest({}, c, s); });
+  ASSERT_GT(port, 0);
+  setCtlPortForTest(port);
+  auto run = [](std::vector<std::string> args) {
+    char* buf = nullptr;
+    std::size_t len = 0;
+    std::FILE* f = open_memstream(&buf, &len);
+    EXPECT_TRUE(handleCtlFlags(args, f));
+    std::fclose(f);
+    std::string out(buf, len);
+    std::free(buf);
+    return out;
+  };
+  const std::string tok = "--token=" + kTok;
+  EXPECT_EQ(run({"--ctl=next", tok}),
+            "{\"calibration_active\":false,\"ok\":true,\"scene\":2,\"scenes\":3,\"name\":\"two\",\"paused\":false,"
+            "\"blackout\":false,\"version\":\"v1\"}\n\n");
+  EXPECT_EQ(run({"--ctl=scene", "--scene=3", tok}),
+            "{\"calibration_active\":false,\"ok\":true,\"scene\":3,\"scenes\":3,\"name\":\"three\",\"paused\":false,"
+            "\"blackout\":false,\"version\":\"v1\"}\n\n");
+  EXPECT_EQ(player->State().index, 2u);
+  EXPECT_NE(run({"--ctl", "scene", "1", tok}).find("\"scene\":1,"), std::string::npos);
+  EXPECT_EQ(run({"-ctl=scene", "3", tok}), "{\"error\":\"invalid scene index\",\"ok\":false}\n");
+  EXPECT_EQ(run({"--ctl=scene", "--scene=0", tok}), "{\"error\":\"invalid scene index\",\"ok\":false}\n");
+  EXPECT_EQ(run({"--ctl=Scene", "--scene=2", tok}), "{\"error\":\"unknown control command\",\"ok\":false}\n");
+  EXPECT_NE(run({"--ctl", "-x", tok}).find("\"ok\":true"), std::string::npos);
+  // A token before the control option is ignored; with no token file the socket refuses.
+  testing::TempDir dir;
+  setDataDirForTest(dir.path());
+  EXPECT_EQ(run({tok, "--ctl=next"}), "{\"error\":\"control returned HTTP 403\",\"ok\":false}\n");
+  setDataDirForTest({});
+  EXPECT_FALSE(ctlCallLocal(ctlEndpoint() + "/", kTok, "next", 0, ""));
+  EXPECT_EQ(ctlCallLocal("http://localhost:" + std::to_string(port), kTok, "next", 0, "").error().message(),
+            "control endpoint must be exact local loopback");
+  server.stop();
+  EXPECT_EQ(run({"--ctl=next", tok}), "{\"error\":\"local control unavailable\",\"ok\":false}\n");
+  setCtlPortForTest(kCtlPort);
+}
+
+}  // namespace
+}  // namespace lw
