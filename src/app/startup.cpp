@@ -37,7 +37,7 @@
 #include "render/render_loop.h"
 #include "show/boot_tests.h"
 #include "show/private_media.h"
-#include "ui/ui_state.h"
+#include "ui/nav_pages.h"
 #include "base/clock.h"
 #include "base/data_dir.h"
 #include "base/log.h"
@@ -228,7 +228,7 @@ void applyStateTestHooks(App& a) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (!equalFoldAscii(page, names[i])) continue;
     const int index = static_cast<int>(i);
-    uiState().page = index;
+    startPageState().page = index;
     logf("TEST ONLY: LW_START_PAGE=%q - booting on page %d. Rendering inspection only; no click flow is proven by "
          "this.",
          page, index);
@@ -237,8 +237,8 @@ void applyStateTestHooks(App& a) {
       logf("TEST ONLY: LW_START_RUN=%q - preselecting that saved run.", run);
     }
     if (auto scroll = wholeNumber(envText("LW_START_SCROLL"))) {
-      uiState().scroll = *scroll;
-      uiState().scrollPage = index;
+      startPageState().scroll = *scroll;
+      startPageState().scrollPage = index;
       logf("TEST ONLY: LW_START_SCROLL=%d.", *scroll);
     }
     return;

@@ -1,5 +1,5 @@
-// The control window's process-wide page state: the current page, the scroll position and the page that
-// scroll belongs to, and the ordered navigation page names (a page's index is its position).
+// The page the control window boots on, as the start-up test hooks set it (the page index, the scroll
+// position and the page that scroll belongs to), and the ordered navigation page names.
 #pragma once
 
 #include <atomic>
@@ -8,13 +8,13 @@
 
 namespace lw {
 
-struct UiState {
+struct StartPageState {
   std::atomic<int> page{0};
   std::atomic<int> scroll{0};
   std::atomic<int> scrollPage{-1};
 };
 
-UiState& uiState();
+StartPageState& startPageState();
 
 // The built-in pages in index order; feature pages registered later append after them.
 const std::vector<std::string>& navPageNames();

@@ -1,9 +1,9 @@
-#include "ui/ui_state.h"
+#include "ui/nav_pages.h"
 
 namespace lw {
 
-UiState& uiState() {
-  static UiState s;
+StartPageState& startPageState() {
+  static StartPageState s;
   return s;
 }
 
