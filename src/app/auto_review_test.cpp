@@ -29,6 +29,7 @@ struct ReviewFixture {
     Surface s;
     s.id = "wall";
     p->surfaces->push_back(s);
+    p->scenes = std::vector<Scene>(2);  // a scene to change to
     app.pl = newPlayer(p, dir / "content");
     app.setCurrent(projEntry{"room", dir / "room.json", dir / "content"});
     review.hooks.projOpen = [this](App&) { return windowOpen; };

@@ -110,7 +110,7 @@ Result<ShrunkJPEG> logShrinkJPEG(const std::filesystem::path& path, int side, in
   const double scale = std::min(1.0, static_cast<double>(side) / std::max(w, h));
   const int nw = static_cast<int>(std::max<std::int64_t>(1, truncToI64(w * scale)));
   const int nh = static_cast<int>(std::max<std::int64_t>(1, truncToI64(h * scale)));
-  RGBAPicture out;
+  StraightPicture out;
   if (scale == 1.0) {
     out = std::move(*pic);
   } else {

@@ -14,7 +14,7 @@ using testing::TempDir;
 using testing::writeFile;
 
 std::string png(int w, int h, bool noise = false) {
-  RGBAPicture p{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 255)};
+  StraightPicture p{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 255)};
   std::mt19937 rng(static_cast<unsigned>(w * 31 + h));
   for (std::size_t i = 0; i < p.px.size(); ++i) {
     if (i % 4 != 3) p.px[i] = noise ? static_cast<std::uint8_t>(rng()) : static_cast<std::uint8_t>((i / 4) % 251);
@@ -46,7 +46,7 @@ TEST(LogPictureBundle, ShrinkSizes) {
 TEST(LogPictureBundle, NearestNeighbourSampling) {
   // 4 x 2 with alternating columns, halved: columns 0 and 2 (both dark) survive.
   TempDir dir;
-  RGBAPicture p{4, 2, {}};
+  StraightPicture p{4, 2, {}};
   for (int y = 0; y < 2; ++y) {
     for (std::uint8_t v : {0, 255, 0, 255}) p.px.insert(p.px.end(), {v, v, v, 255});
   }

@@ -14,6 +14,8 @@
 #include "base/log.h"
 #include "base/redact.h"
 #include "base/task.h"
+#include "platform/dialogs.h"
+#include "platform/process.h"
 
 namespace lw {
 namespace {
@@ -115,6 +117,14 @@ std::string urlHost(std::string_view url) {
   return std::string(url.substr(0, url.find(':')));
 }
 
+LogSyncUI platformLogSyncUI() {
+  LogSyncUI u;
+  u.yesNoDestructiveRaw = [](const std::string& t, const std::string& x) { return yesNoDestructiveRaw(t, x); };
+  u.yesNoDestructive = [](const std::string& t, const std::string& x) { return yesNoDestructive(t, x); };
+  u.openTextFile = [](const std::filesystem::path& p) { (void)openFile(p.string()); };
+  return u;
+}
+
 LogSync::LogSync(LogSyncConfig cfg, LogSyncUI ui) : cfg_(std::move(cfg)), ui_(std::move(ui)) {}
 
 SettingsStore& LogSync::store() const { return cfg_.settings ? *cfg_.settings : settingsStore(); }
@@ -136,7 +146,8 @@ void LogSync::logSyncInit() {
   runGuarded("logSyncInit", [this] {
     if (ui_.sysmonLoop) goTask("sysmonLoop", ui_.sysmonLoop, FailureLog::InternalError);
     firstRunShortcut();
-    setCrashReportHook([this] { sendLogs("crash"); });
+    // The hook holds its own copy, so it never outlives what it calls.
+    setCrashReportHook([self = *this]() mutable { self.sendLogs("crash"); });
     bool guarded = false;
     store().update([&](nativeSettings& s) {
       if (!s.LogImages || s.LogImagesOK) return false;
@@ -173,7 +184,12 @@ void LogSync::logSyncInit() {
     } else {
       answer->set_value(0);
     }
-    const int r = result.get();
+    int r = 0;
+    try {
+      r = result.get();
+    } catch (const std::future_error&) {
+      r = 0;  // the UI queue dropped the question (shutting down): no answer
+    }
     if (r == 6) {
       store().update([](nativeSettings& s) {
         s.LogSync = true;

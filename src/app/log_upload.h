@@ -31,6 +31,10 @@ struct LogSyncUI {
   std::function<void(const std::filesystem::path&)> openTextFile;  // shows a text file, not waited for
 };
 
+// The hooks the platform layer fills: the standard dialogs and opening a file with its program. Start-up
+// adds ui, makeShortcut and sysmonLoop.
+LogSyncUI platformLogSyncUI();
+
 struct LogSyncConfig {
   std::filesystem::path dataDir;
   std::string serviceURL = kLogServiceURL;  // the request goes to serviceURL + "/api/logs"

@@ -21,7 +21,7 @@ using testing::logged;
 using testing::takeLogLines;
 
 std::string smallPNG(int w, int h) {
-  RGBAPicture p{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h * 4), 200)};
+  StraightPicture p{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h * 4), 200)};
   return *encodePNG(p);
 }
 

@@ -161,6 +161,7 @@ void App::edApply() {
         ++count;
       }
     }
+    pl->projectEditedLocked();
     if (pl->R) pl->R->invalidate();
     sceneName = sc.name;
   }
@@ -175,6 +176,7 @@ void App::edDur(double delta) {
   {
     std::lock_guard lk(pl->mu);
     if (pl->P) {
+      pl->projectEditedLocked();
       if (auto d = adjustSceneDuration(*pl->P, index, delta)) {
         logf("Scene \"%s\" now lasts %d s.", (*pl->P->scenes)[index].name, truncToI64(*d));
       }
@@ -191,6 +193,7 @@ void App::edNew() {
   {
     std::lock_guard lk(pl->mu);
     if (!pl->P) return;
+    pl->projectEditedLocked();
     auto at = copySceneAsNew(*pl->P, index);
     if (!at) return;
     made = *at;
@@ -208,6 +211,7 @@ void App::edDel() {
   std::optional<std::string> removed;
   {
     std::lock_guard lk(pl->mu);
+    pl->projectEditedLocked();
     if (pl->P) removed = deleteScene(*pl->P, index);
   }
   if (!removed) {

@@ -76,7 +76,7 @@ bool jpegRun(std::string_view bytes, int* w, int* h, std::uint8_t* out, std::int
   return true;
 }
 
-bool jpegEncodeRun(const RGBAPicture& pic, int quality, unsigned char** buf, unsigned long* len, char* msg) {
+bool jpegEncodeRun(const StraightPicture& pic, int quality, unsigned char** buf, unsigned long* len, char* msg) {
   jpeg_compress_struct cinfo;
   JpegErr err;
   cinfo.err = jpeg_std_error(&err.mgr);
@@ -106,7 +106,7 @@ bool jpegEncodeRun(const RGBAPicture& pic, int quality, unsigned char** buf, uns
   return true;
 }
 
-Status checkSize(const RGBAPicture& pic) {
+Status checkSize(const StraightPicture& pic) {
   if (pic.width < 1 || pic.height < 1 ||
       pic.px.size() != static_cast<std::size_t>(pic.width) * static_cast<std::size_t>(pic.height) * 4) {
     return fail("picture: bad size");
@@ -140,13 +140,13 @@ Result<PictureHeader> readPictureHeader(std::string_view bytes) {
   return fail("picture: unknown format");
 }
 
-Result<RGBAPicture> decodePicture(std::string_view bytes, std::int64_t maxPixels) {
+Result<StraightPicture> decodePicture(std::string_view bytes, std::int64_t maxPixels) {
   auto hdr = readPictureHeader(bytes);
   if (!hdr) return fail(hdr.error());
   const std::int64_t w = hdr->width, h = hdr->height;
   if (w < 1 || h < 1) return fail("picture: no dimensions");
   if (w > maxPixels || h > maxPixels / w) return fail(format("picture: more than %d pixels", maxPixels));
-  RGBAPicture pic;
+  StraightPicture pic;
   pic.width = static_cast<int>(w);
   pic.height = static_cast<int>(h);
   pic.px.assign(static_cast<std::size_t>(w * h * 4), 0);
@@ -178,7 +178,7 @@ Result<RGBAPicture> decodePicture(std::string_view bytes, std::int64_t maxPixels
   return pic;
 }
 
-Result<std::string> encodeJPEG(const RGBAPicture& pic, int quality) {
+Result<std::string> encodeJPEG(const StraightPicture& pic, int quality) {
   if (auto ok = checkSize(pic); !ok) return fail(ok.error());
   unsigned char* buf = nullptr;
   unsigned long len = 0;
@@ -191,7 +191,7 @@ Result<std::string> encodeJPEG(const RGBAPicture& pic, int quality) {
   return out;
 }
 
-Result<std::string> encodePNG(const RGBAPicture& pic) {
+Result<std::string> encodePNG(const StraightPicture& pic) {
   if (auto ok = checkSize(pic); !ok) return fail(ok.error());
   png_image img;
   std::memset(&img, 0, sizeof img);

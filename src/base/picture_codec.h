@@ -19,8 +19,9 @@ struct PictureHeader {
   int height = 0;
 };
 
-// 8-bit RGBA, straight (not premultiplied) alpha, rows packed (stride = 4 * width).
-struct RGBAPicture {
+// 8-bit RGBA, straight (not premultiplied) alpha, rows packed (stride = 4 * width). The renderer keeps its
+// own premultiplied form (render/picture_decode.h).
+struct StraightPicture {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> px;
@@ -32,11 +33,11 @@ inline constexpr std::int64_t kDefaultPictureMaxPixels = 40'000'000;
 Result<PictureHeader> readPictureHeader(std::string_view bytes);
 
 // Decodes a whole picture; a picture of more than maxPixels pixels is refused before decoding.
-Result<RGBAPicture> decodePicture(std::string_view bytes, std::int64_t maxPixels = kDefaultPictureMaxPixels);
+Result<StraightPicture> decodePicture(std::string_view bytes, std::int64_t maxPixels = kDefaultPictureMaxPixels);
 
 // JPEG at the given quality (1..100); alpha is dropped.
-Result<std::string> encodeJPEG(const RGBAPicture& pic, int quality);
+Result<std::string> encodeJPEG(const StraightPicture& pic, int quality);
 // 8-bit RGBA PNG.
-Result<std::string> encodePNG(const RGBAPicture& pic);
+Result<std::string> encodePNG(const StraightPicture& pic);
 
 }  // namespace lw

@@ -185,6 +185,50 @@ void Canvas::drawImage(const BgraView& img, double x, double y, double w, double
   cairo_surface_destroy(src);
 }
 
+void Canvas::drawTextBox(double x, double y, double w, double h, std::string_view text, const FontSpec& font, Rgb c,
+                         const TextBox& box) {
+  if (w <= 0 || h <= 0 || text.empty()) return;
+  PangoLayout* lay = d_->layout;
+  applyFont(lay, font);
+  pango_layout_set_text(lay, text.data(), static_cast<int>(text.size()));
+  pango_layout_set_single_paragraph_mode(lay, box.wrap ? FALSE : TRUE);
+  pango_layout_set_wrap(lay, PANGO_WRAP_WORD_CHAR);
+  // One line without ellipsis is never broken: it is placed by hand and cut by the clip.
+  const bool free = !box.wrap && !box.ellipsis;
+  pango_layout_set_width(lay, free ? -1 : static_cast<int>(w * PANGO_SCALE));
+  pango_layout_set_height(lay, box.wrap && box.ellipsis ? static_cast<int>(h * PANGO_SCALE) : -1);
+  pango_layout_set_ellipsize(lay, box.ellipsis ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
+  pango_layout_set_alignment(lay, box.align == TextAlign::Left     ? PANGO_ALIGN_LEFT
+                                  : box.align == TextAlign::Center ? PANGO_ALIGN_CENTER
+                                                                   : PANGO_ALIGN_RIGHT);
+  int tw = 0, th = 0;
+  pango_layout_get_pixel_size(lay, &tw, &th);
+  pushClip(x, y, w, h);
+  setColor(d_->cr, c);
+  double tx = x;
+  if (free && box.align == TextAlign::Center) tx = x + (w - tw) / 2;
+  if (free && box.align == TextAlign::Right) tx = x + w - tw;
+  cairo_move_to(d_->cr, tx, box.vcenter && !box.wrap ? y + (h - th) / 2 : y);
+  pango_cairo_show_layout(d_->cr, lay);
+  popClip();
+  pango_layout_set_height(lay, -1);
+  pango_layout_set_single_paragraph_mode(lay, FALSE);
+}
+
+int Canvas::measureWrapped(std::string_view text, const FontSpec& font, double width) {
+  if (text.empty() || width <= 0) return 0;
+  PangoLayout* lay = d_->layout;
+  applyFont(lay, font);
+  pango_layout_set_text(lay, text.data(), static_cast<int>(text.size()));
+  pango_layout_set_wrap(lay, PANGO_WRAP_WORD_CHAR);
+  pango_layout_set_width(lay, static_cast<int>(width * PANGO_SCALE));
+  pango_layout_set_height(lay, -1);
+  pango_layout_set_ellipsize(lay, PANGO_ELLIPSIZE_NONE);
+  int tw = 0, th = 0;
+  pango_layout_get_pixel_size(lay, &tw, &th);
+  return th;
+}
+
 Status writePng(const BgraView& img, const std::string& path) {
   if (!img.pixels || !blitOK(img.width, img.height, img.size, 1, 1)) return fail("write png: empty picture");
   std::vector<std::uint8_t> copy(img.pixels, img.pixels + static_cast<std::size_t>(img.width) * img.height * 4);

@@ -59,6 +59,20 @@ class Canvas {
   // Stretches a picture into a rectangle (nearest neighbour).
   void drawImage(const BgraView& img, double x, double y, double w, double h);
 
+  // Text laid out inside a box and clipped to it: either one line (newlines shown as spaces) or broken at
+  // words to the box's width; with `ellipsis` the last line that fits is cut with "…"; `vcenter` centres
+  // a single line vertically (else the text starts at the top).
+  struct TextBox {
+    bool wrap = false;
+    bool ellipsis = false;
+    bool vcenter = false;
+    TextAlign align = TextAlign::Left;
+  };
+  void drawTextBox(double x, double y, double w, double h, std::string_view text, const FontSpec& font, Rgb c,
+                   const TextBox& box);
+  // Height of the text broken at words to the width, as drawTextBox lays it out; 0 for an empty text.
+  int measureWrapped(std::string_view text, const FontSpec& font, double width);
+
   void flush();
 
  private:

@@ -10,6 +10,7 @@
 #include "project/project_json.h"
 #include "render/frame.h"
 #include "render/mask.h"
+#include "render/picture_cache.h"
 #include "render/plan_builder.h"
 #include "render/png_decode.h"
 #include "render/surface_homography.h"
@@ -47,9 +48,13 @@ std::string scanIdentity(const ScanRef& s) {
 }
 
 Renderer::Renderer(std::shared_ptr<Project> project, fs::path contentDir)
-    : P(std::move(project)), contentDir_(std::move(contentDir)) {}
+    : P(std::move(project)), contentDir_(std::move(contentDir)), pictures_(std::make_unique<PictureCache>(contentDir_)) {}
 
 Renderer::~Renderer() = default;
+
+std::shared_ptr<const RGBAPicture> Renderer::image(std::string_view name) { return pictures_->image(name); }
+
+std::shared_ptr<const seqFrame> Renderer::seq(std::string_view name, double t) { return pictures_->seq(name, t); }
 
 std::shared_ptr<Renderer> newRenderer(std::shared_ptr<Project> project, fs::path contentDir) {
   return std::make_shared<Renderer>(std::move(project), std::move(contentDir));

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -31,6 +32,10 @@ namespace lw {
 struct scanInverse;
 struct maskImg;
 struct learnedObjectSnapshot;
+struct Frame;
+class PictureCache;
+struct RGBAPicture;
+struct seqFrame;
 
 using PlanList = std::shared_ptr<std::vector<plan>>;
 
@@ -78,6 +83,15 @@ class Renderer : public std::enable_shared_from_this<Renderer> {
   Assign physPreview;          // guarded by spatialOutputMu
   const std::uint64_t serial = nextRendererSerial();
 
+  // Paints every visible surface of the scene into f at scene time t (see scene_paint.h).
+  void RenderScene(const Scene& sc, Frame& f, std::chrono::system_clock::time_point clockAt, double t, double inten);
+
+  // Focus highlight and focus animation: surface ids, "" when none; any thread sets them (focus_highlight.h).
+  void SetFocus(std::string id) { focus_.store(std::make_shared<const std::string>(std::move(id))); }
+  std::string FocusID() const { auto p = focus_.load(); return p ? *p : std::string(); }
+  void SetFocusAnim(std::string id) { focusAnim_.store(std::make_shared<const std::string>(std::move(id))); }
+  std::string FocusAnimID() const { auto p = focusAnim_.load(); return p ? *p : std::string(); }
+
   // The render scale, part of every cache key; the player sets it before it invalidates. A value that is
   // not finite and positive counts as 1.
   std::atomic<double> scale{1.0};
@@ -108,6 +122,11 @@ class Renderer : public std::enable_shared_from_this<Renderer> {
   // The decoded mask picture of a mask reference, or null. Cached by path, modification time and size.
   std::shared_ptr<const maskImg> maskImage(const MaskPic* ref);
 
+  // A content picture by media name (premultiplied RGBA, kept for the renderer's life), or null.
+  std::shared_ptr<const RGBAPicture> image(std::string_view name);
+  // The frame of a ".frames" sequence at scene time t, or null.
+  std::shared_ptr<const seqFrame> seq(std::string_view name, double t);
+
   // Test support: waits for every background rebuild started so far; and a hook run by each rebuild task
   // with its generation just before it takes plansMu to publish.
   void waitRebuildsForTesting();
@@ -129,6 +148,7 @@ class Renderer : public std::enable_shared_from_this<Renderer> {
   void publishNotes(const PlanNotes& notes);
 
   std::filesystem::path contentDir_;
+  std::atomic<std::shared_ptr<const std::string>> focus_, focusAnim_;
 
   std::mutex plansMu_;
   PlanMap plans_;
@@ -142,6 +162,7 @@ class Renderer : public std::enable_shared_from_this<Renderer> {
 
   std::mutex imgMu_;
   std::map<std::string, MaskEntry> masks_;
+  std::unique_ptr<PictureCache> pictures_;  // content pictures and frame sequences, with their own lock
 
   std::mutex noteMu_;
   std::set<std::string> lastNotes_;

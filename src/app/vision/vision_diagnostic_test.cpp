@@ -33,8 +33,8 @@ std::vector<std::uint8_t> scene(int w, int h) {
   return g;
 }
 
-RGBAPicture toRGBA(const std::vector<std::uint8_t>& g, int w, int h) {
-  RGBAPicture p{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h * 4), 255)};
+StraightPicture toRGBA(const std::vector<std::uint8_t>& g, int w, int h) {
+  StraightPicture p{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h * 4), 255)};
   for (std::size_t i = 0; i < g.size(); ++i) p.px[i * 4] = p.px[i * 4 + 1] = p.px[i * 4 + 2] = g[i];
   return p;
 }
@@ -165,7 +165,7 @@ TEST(VisionDiagnostic, FileSizeLimit) {
 
 TEST(VisionDiagnostic, TransparentPixelsReadAsBlack) {
   TempDir dir;
-  RGBAPicture p{2, 1, {200, 100, 50, 255, 200, 100, 50, 0}};
+  StraightPicture p{2, 1, {200, 100, 50, 255, 200, 100, 50, 0}};
   testing::writeFile(dir / "a.png", *encodePNG(p));
   auto g = visionReadLocal((dir / "a.png").string());
   ASSERT_TRUE(g.has_value());

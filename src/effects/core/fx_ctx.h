@@ -17,6 +17,15 @@ namespace lw {
 struct AG100Field;
 struct RoomReactionField;
 struct KiroFrame;
+struct lightningPlan;     // the modern library's lightning plan for one 1.6-second slot
+struct modernBatsFrame;   // the modern library's prepared bats
+struct modernCellFrame;   // the modern library's prepared Voronoi cells
+
+// The frame's audio snapshot: levels 0..1 and whether live audio is present.
+struct fxAudio {
+  double Level = 0, Bass = 0, Mid = 0, High = 0, BeatPulse = 0;
+  bool HasAudio = false;
+};
 
 struct fxPoint {
   double X = 0, Y = 0;
@@ -78,6 +87,11 @@ struct fxCtx {
 
   fxDepthFn DepthAt;
   const fxDepthMap* Depth = nullptr;
+
+  fxAudio Audio;
+  const lightningPlan* Lightning = nullptr;
+  const modernBatsFrame* ModernBats = nullptr;
+  const modernCellFrame* ModernCells = nullptr;
 
   // The tapped show tempo, read once per frame (0 when none was tapped).
   double TempoBPM = 0;

@@ -119,6 +119,11 @@ struct fxFamilies {
   fxLiveFn fxRelicrun2PixelLive = nullptr;
   fxLiveFn fxParklandPixelLive = nullptr;
   fxLiveFn fxModernLive = nullptr;
+  // The modern front's planned form: an id resolved once per plan to a code, painted per pixel without
+  // looking at the id's text again. When set, the routers use it in place of fxModernLive.
+  std::uint32_t (*fxModernResolve)(std::string_view id) = nullptr;
+  fxClaim (*fxModernLiveCoded)(std::uint32_t code, std::string_view id, fxClock now, double u, double v, double T,
+                               rgb c1, rgb c2, double scale, double inten, double aspect, const fxCtx& ctx) = nullptr;
 
   // Physics engine: the stand-alone look where no simulation runs.
   rgb (*physFallbackPixel)(std::string_view id, double u, double v, double T, rgb c1, rgb c2, double inten,

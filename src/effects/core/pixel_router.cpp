@@ -115,7 +115,10 @@ fxRawPlan fxPlanClkRaw(std::string_view id, const fxFamilies& f, bool modernAlia
   if (isPhysFx(p.bare) && f.physFallbackPixel) push(p, fxRow::Phys);
   if (p.late == "m-portal") push(p, fxRow::PortalOcclusion);
   if (p.late.starts_with("m-nb-") && f.fxNebulonPixelLive) push(p, fxRow::Nebulon);
-  if (isModern(p.late) && f.fxModernLive) push(p, fxRow::Modern);
+  if (isModern(p.late) && f.fxModernLive) {
+    if (f.fxModernResolve) p.modernCode = f.fxModernResolve(p.late);
+    push(p, fxRow::Modern);
+  }
   push(p, fxRow::Legacy);
   return p;
 }
@@ -171,7 +174,10 @@ fxRoutedPlan fxPlanRouted(std::string_view id, std::uint8_t route, const fxFamil
     if (f.fxNebulonPixelLive) push(p, fxRow::Nebulon);
     if (id == "m-portal") push(p, fxRow::PortalOcclusion);
     if (id == "m-parkland-world" && f.fxParklandPixelLive) push(p, fxRow::Parkland);
-    if (f.fxModernLive) push(p, fxRow::Modern);
+    if (f.fxModernLive) {
+      if (f.fxModernResolve) p.modernCode = f.fxModernResolve(id);
+      push(p, fxRow::Modern);
+    }
   }
   p.raw = fxPlanClkRaw(id, f, modernAlias);
   return p;
@@ -236,7 +242,10 @@ namespace {
         if ((c = f.fxNebulonPixelLive(p.late, now, u, v, T, c1, c2, scale1, inten, aspect, ctx)).ok) return c.c;
         break;
       case fxRow::Modern:
-        if ((c = f.fxModernLive(p.late, now, u, v, T, c1, c2, scale1, inten, aspect, ctx)).ok) return c.c;
+        c = f.fxModernLiveCoded
+                ? f.fxModernLiveCoded(p.modernCode, p.late, now, u, v, T, c1, c2, scale1, inten, aspect, ctx)
+                : f.fxModernLive(p.late, now, u, v, T, c1, c2, scale1, inten, aspect, ctx);
+        if (c.ok) return c.c;
         break;
       case fxRow::Legacy: return fxLegacyPixelKind(p.legacy, u, v, T, c1, c2, scale1, inten, aspect, ctx);
       default:
@@ -346,7 +355,10 @@ namespace {
         if ((c = f.fxParklandPixelLive(p.id, now, u, v, T, c1, c2, scale1, inten, aspect, ctx)).ok) return c.c;
         break;
       case fxRow::Modern:
-        if ((c = f.fxModernLive(p.id, now, u, v, T, c1, c2, scale1, inten, aspect, ctx)).ok) return c.c;
+        c = f.fxModernLiveCoded
+                ? f.fxModernLiveCoded(p.modernCode, p.id, now, u, v, T, c1, c2, scale1, inten, aspect, ctx)
+                : f.fxModernLive(p.id, now, u, v, T, c1, c2, scale1, inten, aspect, ctx);
+        if (c.ok) return c.c;
         break;
       default:
         if (kiroRow(r, f, ctx, u, v, c1, c2, inten, out)) return out;

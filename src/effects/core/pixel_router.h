@@ -35,6 +35,7 @@ struct fxRawPlan {
   const XmasEffectItem* xmas = nullptr;
   int demoChapter = 0;
   LegacyKind legacy = LegacyKind::Wave;
+  std::uint32_t modernCode = 0;  // the modern front's code for `late`
   std::uint8_t n = 0;
   fxRow rows[kMaxPlanRows]{};
 };
@@ -55,6 +56,7 @@ struct fxRoutedPlan {
   const XmasEffectItem* xmas = nullptr;
   int demoChapter = 0;
   LegacyKind legacy = LegacyKind::Wave;
+  std::uint32_t modernCode = 0;  // the modern front's code for `id`
   std::uint8_t n = 0;
   fxRow rows[kMaxPlanRows]{};
   fxRawPlan raw;  // its last row

@@ -1,0 +1,293 @@
+// Every effect of the built groups painted through the core's router: finite and in range, the same for one
+// and eight workers, and a frame hash per id kept as a golden table so that any change to a look is seen.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/row_dispatch.h"
+#include "effects/builtin/modern_bats.h"
+#include "effects/builtin/modern_chain.h"
+#include "effects/builtin/modern_lightning.h"
+#include "effects/core/fx_resolve.h"
+#include "effects/core/pixel_router.h"
+
+namespace lw {
+namespace {
+
+constexpr int kW = 320, kH = 180;
+
+struct Frame {
+  std::vector<rgb> px = std::vector<rgb>(kW * kH);
+  std::uint64_t hash() const {
+    std::uint64_t h = 1469598103934665603ull;
+    for (const rgb& c : px) {
+      unsigned char b[sizeof(rgb)];
+      std::memcpy(b, &c, sizeof b);
+      for (unsigned char x : b) h = (h ^ x) * 1099511628211ull;
+    }
+    return h;
+  }
+};
+
+// One frame as the painting pass makes it: resolve and plan once, prepare the per-frame data, fan rows out.
+Frame render(RowDispatcher& pool, std::string_view id, double t) {
+  const fxFamilies& fam = fxFamilyRegistry();
+  fxResolved r = fxResolve(id, true, fam);
+  fxRoutedPlan plan = fxPlanRouted(r.id, r.route, fam, true);
+  auto lightning = buildLightningPlan(lightningSlot(t));
+  auto bats = prepareModernBats(t);
+  fxCtx ctx;
+  ctx.Lightning = lightning.get();
+  ctx.ModernBats = bats ? &*bats : nullptr;
+  Frame f;
+  const double aspect = double(kW) / kH;
+  pool.computeRows(kH, std::int64_t(kW) * kH, [&](int y) {
+    for (int x = 0; x < kW; ++x) {
+      double u = (x + 0.5) / kW, v = (y + 0.5) / kH;
+      f.px[y * kW + x] = fxPixelRoutedPlanned(plan, {}, u, v, t, rgb{0.9f, 0.6f, 0.3f}, rgb{0.1f, 0.2f, 0.5f}, 1,
+                                              1, 1, aspect, ctx);
+    }
+  });
+  return f;
+}
+
+const char* const kIds[] = {
+    "m-bats", "m-blood", "m-doortrim", "m-edgerun", "m-embers", "m-eyes", "m-face", "m-fire", "m-fog", "m-frame",
+    "m-ghosts", "m-lightning", "m-mirrorframe", "m-moonlight", "m-parallax", "m-portal", "m-reflect",
+    "m-scanintro", "m-smartframe", "m-smartframe-black", "m-smartframe-calm", "m-smartframe-gold",
+    "m-smartframe-holly", "m-smartframe-neon", "m-smartframe-vines", "m-smartframe-white", "m-smartframe-wood",
+    "m-spectral", "m-tvbezel", "m-web", "m-windowsash", "m-witch",
+    "m-caustics", "m-kaleido", "m-lava", "m-matrix", "m-neongrid", "m-rain", "m-ripples", "m-starfield",
+    "m-bubbles", "m-candles", "m-ghostpop", "m-leaves", "m-pumpkins", "m-spiders", "m-stained", "m-wisps",
+    "m-crows", "m-eyeblink", "m-fireflies", "m-fireworks", "m-heartbeat", "m-lanterns", "m-moonbats", "m-skulls",
+    "m-snowflakes", "m-tombstones",
+};
+
+// id@t -> frame hash. Regenerate with LW_PRINT_GOLDEN=1 after a deliberate change of a look. The outline
+// lights and the looks ids paint black until their families register; the trims without time are static.
+const std::map<std::string, std::uint64_t> kGolden = {
+    {"m-bats@0.000000", 0xbbe66ed4b835501cull},
+    {"m-bats@3.300000", 0xa33fffa700de7555ull},
+    {"m-bats@12.000000", 0x7ded1a1542dacf95ull},
+    {"m-blood@0.000000", 0x8f1866f916c99179ull},
+    {"m-blood@3.300000", 0x8864098ec9350230ull},
+    {"m-blood@12.000000", 0xc2c286938ff683afull},
+    {"m-doortrim@0.000000", 0xd31c7121306a907cull},
+    {"m-doortrim@3.300000", 0xd31c7121306a907cull},
+    {"m-doortrim@12.000000", 0xd31c7121306a907cull},
+    {"m-edgerun@0.000000", 0xeb46ec1713a79383ull},
+    {"m-edgerun@3.300000", 0xeb46ec1713a79383ull},
+    {"m-edgerun@12.000000", 0xeb46ec1713a79383ull},
+    {"m-embers@0.000000", 0xa200d7fc062bb7acull},
+    {"m-embers@3.300000", 0x55f984edc986b8bbull},
+    {"m-embers@12.000000", 0xa914caeedf47480eull},
+    {"m-eyes@0.000000", 0xac44a1e651010e94ull},
+    {"m-eyes@3.300000", 0x14b33eb9944474beull},
+    {"m-eyes@12.000000", 0x546cd3cb30d9a8c2ull},
+    {"m-face@0.000000", 0xeb46ec1713a79383ull},
+    {"m-face@3.300000", 0xeb46ec1713a79383ull},
+    {"m-face@12.000000", 0xeb46ec1713a79383ull},
+    {"m-fire@0.000000", 0xca7468a68b459791ull},
+    {"m-fire@3.300000", 0x4b5f533d00f53324ull},
+    {"m-fire@12.000000", 0x45abe0c9b84e1ab5ull},
+    {"m-fog@0.000000", 0xc910454f1d476077ull},
+    {"m-fog@3.300000", 0x741c457b0bda4213ull},
+    {"m-fog@12.000000", 0xf9a4e610b879c85aull},
+    {"m-frame@0.000000", 0xcc0fd8b3f8e1ba26ull},
+    {"m-frame@3.300000", 0x5cd3f7344b911b7bull},
+    {"m-frame@12.000000", 0x09fe0f761f613da7ull},
+    {"m-ghosts@0.000000", 0x6991b7a4a3803a20ull},
+    {"m-ghosts@3.300000", 0xeb0674c08f90fdc1ull},
+    {"m-ghosts@12.000000", 0x6ffd6015120b7f14ull},
+    {"m-lightning@0.000000", 0x1cc755341ccab182ull},
+    {"m-lightning@3.300000", 0xdef49a3d8997bddfull},
+    {"m-lightning@12.000000", 0xa4ccf4ef247cf97bull},
+    {"m-mirrorframe@0.000000", 0x7f6f49b3e723778eull},
+    {"m-mirrorframe@3.300000", 0xaa528d69d78c4b84ull},
+    {"m-mirrorframe@12.000000", 0xddc73f6c6af85a3eull},
+    {"m-moonlight@0.000000", 0x2dd0eb35c780faeeull},
+    {"m-moonlight@3.300000", 0x8122afd8dee9854eull},
+    {"m-moonlight@12.000000", 0x7763116ec7757388ull},
+    {"m-parallax@0.000000", 0xeb46ec1713a79383ull},
+    {"m-parallax@3.300000", 0xeb46ec1713a79383ull},
+    {"m-parallax@12.000000", 0xeb46ec1713a79383ull},
+    {"m-portal@0.000000", 0xbb9a1ad8d2d0a1fdull},
+    {"m-portal@3.300000", 0x328eeed84da83edfull},
+    {"m-portal@12.000000", 0x267d3a95a5b26135ull},
+    {"m-reflect@0.000000", 0xeb46ec1713a79383ull},
+    {"m-reflect@3.300000", 0xeb46ec1713a79383ull},
+    {"m-reflect@12.000000", 0xeb46ec1713a79383ull},
+    {"m-scanintro@0.000000", 0xeb46ec1713a79383ull},
+    {"m-scanintro@3.300000", 0xeb46ec1713a79383ull},
+    {"m-scanintro@12.000000", 0xeb46ec1713a79383ull},
+    {"m-smartframe@0.000000", 0xeb46ec1713a79383ull},
+    {"m-smartframe@3.300000", 0xeb46ec1713a79383ull},
+    {"m-smartframe@12.000000", 0xeb46ec1713a79383ull},
+    {"m-smartframe-black@0.000000", 0xeb46ec1713a79383ull},
+    {"m-smartframe-black@3.300000", 0xeb46ec1713a79383ull},
+    {"m-smartframe-black@12.000000", 0xeb46ec1713a79383ull},
+    {"m-smartframe-calm@0.000000", 0xeb46ec1713a79383ull},
+    {"m-smartframe-calm@3.300000", 0xeb46ec1713a79383ull},
+    {"m-smartframe-calm@12.000000", 0xeb46ec1713a79383ull},
+    {"m-smartframe-gold@0.000000", 0xeb46ec1713a79383ull},
+    {"m-smartframe-gold@3.300000", 0xeb46ec1713a79383ull},
+    {"m-smartframe-gold@12.000000", 0xeb46ec1713a79383ull},
+    {"m-smartframe-holly@0.000000", 0xeb46ec1713a79383ull},
+    {"m-smartframe-holly@3.300000", 0xeb46ec1713a79383ull},
+    {"m-smartframe-holly@12.000000", 0xeb46ec1713a79383ull},
+    {"m-smartframe-neon@0.000000", 0xeb46ec1713a79383ull},
+    {"m-smartframe-neon@3.300000", 0xeb46ec1713a79383ull},
+    {"m-smartframe-neon@12.000000", 0xeb46ec1713a79383ull},
+    {"m-smartframe-vines@0.000000", 0xeb46ec1713a79383ull},
+    {"m-smartframe-vines@3.300000", 0xeb46ec1713a79383ull},
+    {"m-smartframe-vines@12.000000", 0xeb46ec1713a79383ull},
+    {"m-smartframe-white@0.000000", 0xeb46ec1713a79383ull},
+    {"m-smartframe-white@3.300000", 0xeb46ec1713a79383ull},
+    {"m-smartframe-white@12.000000", 0xeb46ec1713a79383ull},
+    {"m-smartframe-wood@0.000000", 0xeb46ec1713a79383ull},
+    {"m-smartframe-wood@3.300000", 0xeb46ec1713a79383ull},
+    {"m-smartframe-wood@12.000000", 0xeb46ec1713a79383ull},
+    {"m-spectral@0.000000", 0xc28a87a9c22aded3ull},
+    {"m-spectral@3.300000", 0xd9cb8b31a3a10540ull},
+    {"m-spectral@12.000000", 0x82b79450bd11b70aull},
+    {"m-tvbezel@0.000000", 0x2ff6b38d40cfd495ull},
+    {"m-tvbezel@3.300000", 0xa1c969427c2e5315ull},
+    {"m-tvbezel@12.000000", 0x7aa64dd315839208ull},
+    {"m-web@0.000000", 0x543819b3a1041276ull},
+    {"m-web@3.300000", 0xf345c50306f5804aull},
+    {"m-web@12.000000", 0xd4418a3831d3556eull},
+    {"m-windowsash@0.000000", 0x0bb9a2a40fc5363cull},
+    {"m-windowsash@3.300000", 0x0bb9a2a40fc5363cull},
+    {"m-windowsash@12.000000", 0x0bb9a2a40fc5363cull},
+    {"m-witch@0.000000", 0x7b1bd0844fb0c72eull},
+    {"m-witch@3.300000", 0xe2bf421e338faff6ull},
+    {"m-witch@12.000000", 0x86f0dab196756bf5ull},
+    {"m-caustics@0.000000", 0x009cefd2d5ffe778ull},
+    {"m-caustics@3.300000", 0x02b9682eb69e19e7ull},
+    {"m-caustics@12.000000", 0x31d11fb4a6a31218ull},
+    {"m-kaleido@0.000000", 0xcf9c5efa8fbc2983ull},
+    {"m-kaleido@3.300000", 0x39d932065a118eabull},
+    {"m-kaleido@12.000000", 0x4fb24624c9d79173ull},
+    {"m-lava@0.000000", 0xe1b68f4b323a0c44ull},
+    {"m-lava@3.300000", 0x1c5e5d278c6bc1c7ull},
+    {"m-lava@12.000000", 0xce840883df6c5648ull},
+    {"m-matrix@0.000000", 0xec984643504e53f3ull},
+    {"m-matrix@3.300000", 0x1dc8537dc48f0afaull},
+    {"m-matrix@12.000000", 0xa058341d907539aeull},
+    {"m-neongrid@0.000000", 0x719a70960db9f7efull},
+    {"m-neongrid@3.300000", 0x8b3023b7c6463e1bull},
+    {"m-neongrid@12.000000", 0xe00e04ea81582bbfull},
+    {"m-rain@0.000000", 0xffc6dd59be7ba54aull},
+    {"m-rain@3.300000", 0xe219d4cffab00ee8ull},
+    {"m-rain@12.000000", 0x2adfb6eccb427d80ull},
+    {"m-ripples@0.000000", 0x7e1c6ae183519b08ull},
+    {"m-ripples@3.300000", 0x842f4571e7561e36ull},
+    {"m-ripples@12.000000", 0xaf4a86904455e7a4ull},
+    {"m-starfield@0.000000", 0x7946f0c3dbfa6795ull},
+    {"m-starfield@3.300000", 0xff9be757f8853bf7ull},
+    {"m-starfield@12.000000", 0x18df52a1370ba0eeull},
+    {"m-bubbles@0.000000", 0x54664072767e84cbull},
+    {"m-bubbles@3.300000", 0xda591a6388553e44ull},
+    {"m-bubbles@12.000000", 0x004fc0245aa3f70dull},
+    {"m-candles@0.000000", 0x17a1c80563b16806ull},
+    {"m-candles@3.300000", 0xf6c5654178653589ull},
+    {"m-candles@12.000000", 0x113cb31e3bd1c309ull},
+    {"m-ghostpop@0.000000", 0x6c7b6aedbbb0679aull},
+    {"m-ghostpop@3.300000", 0xbe89f7034faff5d8ull},
+    {"m-ghostpop@12.000000", 0x343e411255e93c79ull},
+    {"m-leaves@0.000000", 0xe0c5a1ef59ca3257ull},
+    {"m-leaves@3.300000", 0x775ad3faf36575beull},
+    {"m-leaves@12.000000", 0xeffea5e257db1a05ull},
+    {"m-pumpkins@0.000000", 0xd788215f70e048dbull},
+    {"m-pumpkins@3.300000", 0xabd37d353e6ef908ull},
+    {"m-pumpkins@12.000000", 0x25dfcadd7ffc75e9ull},
+    {"m-spiders@0.000000", 0xd738f27f0d97ac40ull},
+    {"m-spiders@3.300000", 0xe67384ae863236bdull},
+    {"m-spiders@12.000000", 0x1b97ee6f9f302e2bull},
+    {"m-stained@0.000000", 0xed4296902fa2662cull},
+    {"m-stained@3.300000", 0x05e8cdf2f3e96e80ull},
+    {"m-stained@12.000000", 0x2e4aa2c5c0c0a6d5ull},
+    {"m-wisps@0.000000", 0x3bb8fed50e8fdb12ull},
+    {"m-wisps@3.300000", 0x22e139b386cf0483ull},
+    {"m-wisps@12.000000", 0x9e559b24489fc829ull},
+    {"m-crows@0.000000", 0xdd7a41389e023355ull},
+    {"m-crows@3.300000", 0x5f3cfcacd470d46bull},
+    {"m-crows@12.000000", 0x89d21c0221b85ea8ull},
+    {"m-eyeblink@0.000000", 0x8ebd268ff1876e2bull},
+    {"m-eyeblink@3.300000", 0x1c940031920bbcafull},
+    {"m-eyeblink@12.000000", 0xa9ecdef0afc71c53ull},
+    {"m-fireflies@0.000000", 0x4c8f00ca7fdbadbfull},
+    {"m-fireflies@3.300000", 0x68669f23dd3f76a9ull},
+    {"m-fireflies@12.000000", 0x19398e4f021070b2ull},
+    {"m-fireworks@0.000000", 0x8f1162f88e92b571ull},
+    {"m-fireworks@3.300000", 0x200c83b5028d1ec4ull},
+    {"m-fireworks@12.000000", 0x0b7a3ff7a3ae4e0eull},
+    {"m-heartbeat@0.000000", 0x50885ad606e5a48full},
+    {"m-heartbeat@3.300000", 0x94009303cd063c01ull},
+    {"m-heartbeat@12.000000", 0xbc811c0564efc66cull},
+    {"m-lanterns@0.000000", 0x88293be42eab8b90ull},
+    {"m-lanterns@3.300000", 0x98e8b4e1176cabb5ull},
+    {"m-lanterns@12.000000", 0x0c035a023f3efab9ull},
+    {"m-moonbats@0.000000", 0x8aad93b09e65b2a0ull},
+    {"m-moonbats@3.300000", 0x1f25c0436ae062e5ull},
+    {"m-moonbats@12.000000", 0x7c2d970163047db9ull},
+    {"m-skulls@0.000000", 0x5a66ba7aee0fc5b1ull},
+    {"m-skulls@3.300000", 0xb72f8bad5daa35a9ull},
+    {"m-skulls@12.000000", 0x516127e7a785d1ecull},
+    {"m-snowflakes@0.000000", 0x6406ddbdf075d0a1ull},
+    {"m-snowflakes@3.300000", 0x4ef366388b953c80ull},
+    {"m-snowflakes@12.000000", 0x62d54af9a28c0cbfull},
+    {"m-tombstones@0.000000", 0x2663a0f42f762b6bull},
+    {"m-tombstones@3.300000", 0xd59c7e064f8b9e85ull},
+    {"m-tombstones@12.000000", 0xd9fe7206b5052e9aull},
+};
+
+TEST(ModernRenderConcurrency, EveryIdThroughTheRouter) {
+  fxFamilies saved = fxFamilyRegistry();
+  modernRegister();
+  RowDispatcher one(1), eight(8);
+  bool print = std::getenv("LW_PRINT_GOLDEN") != nullptr;
+  for (const char* id : kIds) {
+    for (double t : {0.0, 3.3, 12.0}) {
+      Frame a = render(one, id, t), b = render(eight, id, t);
+      ASSERT_EQ(std::memcmp(a.px.data(), b.px.data(), a.px.size() * sizeof(rgb)), 0) << id << " t=" << t;
+      for (const rgb& c : a.px) {
+        for (float ch : {c.r, c.g, c.b}) ASSERT_TRUE(ch >= 0 && ch <= 1) << id << " t=" << t;
+      }
+      std::string key = std::string(id) + "@" + std::to_string(t);
+      if (print) {
+        std::printf("    {\"%s\", 0x%016llxull},\n", key.c_str(), static_cast<unsigned long long>(a.hash()));
+        continue;
+      }
+      auto it = kGolden.find(key);
+      ASSERT_NE(it, kGolden.end()) << key;
+      EXPECT_EQ(a.hash(), it->second) << key;
+    }
+  }
+  fxFamilyRegistry() = saved;
+}
+
+TEST(ModernRender, LegacyAliasesPlayTheirModernEffects) {
+  fxFamilies saved = fxFamilyRegistry();
+  modernRegister();
+  const fxCtx ctx;
+  for (auto [legacy, modern] : {std::pair{"toxic", "m-witch"}, std::pair{"aurora", "m-spectral"}}) {
+    fxResolved on = fxResolve(legacy, true, fxFamilyRegistry());
+    EXPECT_EQ(on.id, modern);
+    fxResolved off = fxResolve(legacy, false, fxFamilyRegistry());
+    EXPECT_EQ(off.id, legacy);
+    rgb a = fxPixelRouted(on.id, on.route, {}, 0.4, 0.6, 2, rgb{1, 1, 1}, rgb{}, 1, 1, 1, 1.5, ctx);
+    fxResolved m = fxResolve(modern, true, fxFamilyRegistry());
+    EXPECT_EQ(a, fxPixelRouted(m.id, m.route, {}, 0.4, 0.6, 2, rgb{1, 1, 1}, rgb{}, 1, 1, 1, 1.5, ctx));
+  }
+  fxFamilyRegistry() = saved;
+}
+
+}  // namespace
+}  // namespace lw
