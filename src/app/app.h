@@ -21,6 +21,8 @@ namespace lw {
 inline constexpr const char* kAppTitle = "Lumaweave - Built by Corvana";
 inline constexpr const char* kAppVersion = "0.98.340-experimental1";
 
+struct manifest;
+
 struct calTestView {
   std::string Verdict, Why, Next;
   bool Bad = false, CantTest = false;
@@ -51,6 +53,9 @@ class App {
   SettingsStore* settingsOverride = nullptr;  // tests: another store than the process-wide one
   SceneEditorSelection editor;
   NeighbourServices services;
+  // Only under the banner test hook: an update offer and the last verified-good calibration note.
+  std::shared_ptr<manifest> upd;
+  std::string lastGoodNote;
 
   std::mutex camJobAdmissionMu;  // held while a camera job starts, and through a project switch
   std::mutex studioContextMu;

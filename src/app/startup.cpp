@@ -1,16 +1,43 @@
 #include "app/startup.h"
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "app/app.h"
 #include "app/exit_save.h"
-#include "platform/close_signals.h"
+#include "app/log_upload.h"
+#include "app/registration.h"
 #include "app/release_notes.h"
 #include "app/vision_diagnostic_standin.h"
+#include "audio/beat_factor.h"
 #include "audio/spatial_helper.h"
+#include "calibration/outline_fixture_boot.h"
+#include "calibration/start_run.h"
+#include "camera/camera_test_boot.h"
+#include "camera/vc_startup_restore.h"
+#include "components/update_check.h"
+#include "control/mcp_entry.h"
+#include "effects/catalog/release_gate.h"
+#include "effects/core/effect_quality.h"
+#include "effects/core/fx_catalog.h"
+#include "effects/core/fx_resolve.h"
+#include "effects/physics/model_effects.h"
+#include "effects/physics/phys_fallback.h"
+#include "interaction/shape_mapping_publish.h"
+#include "localmodels/model_storage.h"
+#include "pumpkins/pumpkin_shutdown.h"
+#include "render/projector_auto_open.h"
+#include "render/render_loop.h"
+#include "show/boot_tests.h"
+#include "show/private_media.h"
+#include "ui/nav_pages.h"
 #include "base/clock.h"
 #include "base/data_dir.h"
 #include "base/log.h"
@@ -31,6 +58,7 @@
 #include "platform/system_monitor.h"
 #include "platform/ui_watchdog.h"
 #include "platform/window_system.h"
+#include "render/player.h"
 #include "render/show_display.h"
 #include "ui/control_window.h"
 
@@ -43,32 +71,97 @@ std::string effectQualityName(int q) {
 
 namespace {
 
-// The long-lived tasks; they end on the quit signal, which is raised on every way out.
+// The questions the log-upload consent task asks on the UI queue. At shutdown the unanswered ones are run
+// with every box answering "closed without an answer", so the task that waits for them can end.
+struct UiQuestions {
+  std::mutex mu;
+  std::vector<std::shared_ptr<std::function<void()>>> pending;
+  std::atomic<bool> closing{false};
+
+  static void run(const std::shared_ptr<UiQuestions>& q, const std::shared_ptr<std::function<void()>>& slot) {
+    std::function<void()> fn;
+    {
+      std::lock_guard lock(q->mu);
+      std::erase(q->pending, slot);
+      fn = std::move(*slot);
+      *slot = nullptr;
+    }
+    if (fn) fn();
+  }
+  static void post(const std::shared_ptr<UiQuestions>& q, std::function<void()> fn) {
+    auto slot = std::make_shared<std::function<void()>>(std::move(fn));
+    {
+      std::lock_guard lock(q->mu);
+      if (!q->closing) {
+        q->pending.push_back(slot);
+        ui([q, slot] { run(q, slot); });
+        return;
+      }
+    }
+    (*slot)();  // shutting down: no box is shown, the question ends unanswered
+  }
+  static void closeAll(const std::shared_ptr<UiQuestions>& q) {
+    q->closing = true;
+    std::vector<std::shared_ptr<std::function<void()>>> left;
+    {
+      std::lock_guard lock(q->mu);
+      left = q->pending;
+    }
+    for (const auto& slot : left) run(q, slot);
+  }
+};
+
+// The long-lived tasks and the test workers; they end on the quit signal, which is raised on every way out.
 class BackgroundTasks {
  public:
   explicit BackgroundTasks(App& a) : a_(a) {}
   ~BackgroundTasks() { stop(); }
 
-  void start() {
-    threads_.emplace_back([this] {
-      setThreadDumpName("system monitor");
-      SysmonHooks h;
-      h.noMonitor = [] { return settingsStore().read([](const nativeSettings& s) { return s.NoMonitor; }); };
-      h.sleep = [this](std::chrono::milliseconds d) { return !a_.quit.waitFor(d); };
-      SystemMonitor(std::move(h)).run();
-    });
-    threads_.emplace_back([this] {
-      setThreadDumpName("ui watchdog");
-      runGuarded("ui watchdog", [this] {
-        WatchdogHooks h;
-        h.sleep = [this](std::chrono::nanoseconds d) { return !a_.quit.waitFor(d); };
-        UiWatchdog(std::move(h)).run();
-      });
+  void spawn(std::string name, std::function<void()> fn) {
+    threads_.emplace_back([name = std::move(name), fn = std::move(fn)] {
+      setThreadDumpName(name);
+      runGuarded(name, fn);
     });
   }
 
+  // In order: log-upload consent with the system monitor, the UI watchdog, the update check, the
+  // component update loop, the render loop.
+  void start() {
+    App& a = a_;
+    LogSyncConfig cfg;
+    cfg.dataDir = a.dataDir;
+    LogSyncUI hooks;
+    auto q = questions_;
+    hooks.ui = [q](std::function<void()> fn) { UiQuestions::post(q, std::move(fn)); };
+    hooks.yesNoDestructiveRaw = [q](const std::string& t, const std::string& x) {
+      return q->closing ? 0 : yesNoDestructiveRaw(t, x);
+    };
+    hooks.yesNoDestructive = [q](const std::string& t, const std::string& x) {
+      return !q->closing && yesNoDestructive(t, x);
+    };
+    // The system monitor runs beside the consent task as a task of ours, so shutdown waits for it.
+    spawn("system monitor", [&a] {
+      SysmonHooks h;
+      h.noMonitor = [] { return settingsStore().read([](const nativeSettings& s) { return s.NoMonitor; }); };
+      h.sleep = [&a](std::chrono::milliseconds d) { return !a.quit.waitFor(d); };
+      SystemMonitor(std::move(h)).run();
+    });
+    auto sync = std::make_shared<LogSync>(cfg, std::move(hooks));
+    spawn("logSyncInit", [sync] { sync->logSyncInit(); });
+    spawn("ui watchdog", [&a] {
+      WatchdogHooks h;
+      h.sleep = [&a](std::chrono::nanoseconds d) { return !a.quit.waitFor(d); };
+      UiWatchdog(std::move(h)).run();
+    });
+    spawn("update check", [] { autoUpdateCheck(); });
+    spawn("component updates", [&a] { componentUpdateLoop(a.quit); });
+    spawn("render", [&a] { renderLoop(a.quit); });
+  }
+
+  // GUI thread.
   void stop() {
     a_.quit.fire();
+    UiQuestions::closeAll(questions_);
     for (auto& t : threads_) {
       if (t.joinable()) t.join();
     }
@@ -78,7 +171,95 @@ class BackgroundTasks {
  private:
   App& a_;
   std::vector<std::thread> threads_;
+  std::shared_ptr<UiQuestions> questions_ = std::make_shared<UiQuestions>();
 };
+
+// The registrations, once per process, before any window exists: the catalogue and the simulated-effect
+// registry (the built-in kinds first, then the families, then the released models), then the pixel
+// router's fallback look. An error means one of the fixed lists is wrong.
+Status registerOnce() {
+  static const Status result = []() -> Status {
+    runStartupRegistration();
+    if (auto s = modelRegisterRelease(); !s) return s;
+    physRegisterFallbackLook();
+    return {};
+  }();
+  return result;
+}
+
+std::string envText(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+bool equalFoldAscii(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+// A whole number: an optional sign and decimal digits, nothing else.
+std::optional<int> wholeNumber(std::string_view t) {
+  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+  if (t.empty() || t.front() == '+') return std::nullopt;
+  int v = 0;
+  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+  return v;
+}
+
+// The test hooks that set state before the message loop (read after the background tasks start).
+void applyStateTestHooks(App& a) {
+  if (!envText("LW_TEST_BANNERS").empty()) {
+    a.upd = std::make_shared<manifest>(manifest{"9.99.9-test"});
+    calTestView v;
+    v.Verdict = "BAD";
+    v.Bad = true;
+    v.Why = "test fixture - the camera saw 2 of 12 dots.";
+    v.Next = "Re-check when the rig is open.";
+    a.setLastTest(v, "");
+    a.lastGoodNote = "test fixture note: the last verified-good calibration loaded.";
+    if (a.pl) {
+      std::lock_guard lock(a.pl->mu);
+      if (a.pl->P) {
+        a.pl->P->map.badCal = true;
+        a.pl->P->map.badWhy = "TEST fixture only - poor independent holdout accuracy";
+      }
+    }
+    logf("TEST ONLY: LW_TEST_BANNERS set - banner states are fabricated for layout inspection, NOT real.");
+  }
+  const std::string page = envText("LW_START_PAGE");
+  if (page.empty()) return;
+  const auto& names = navPageNames();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!equalFoldAscii(page, names[i])) continue;
+    const int index = static_cast<int>(i);
+    startPageState().page = index;
+    logf("TEST ONLY: LW_START_PAGE=%q - booting on page %d. Rendering inspection only; no click flow is proven by "
+         "this.",
+         page, index);
+    if (std::string run = envText("LW_START_RUN"); !run.empty()) {
+      setStartRunName(run);
+      logf("TEST ONLY: LW_START_RUN=%q - preselecting that saved run.", run);
+    }
+    if (auto scroll = wholeNumber(envText("LW_START_SCROLL"))) {
+      startPageState().scroll = *scroll;
+      startPageState().scrollPage = index;
+      logf("TEST ONLY: LW_START_SCROLL=%d.", *scroll);
+    }
+    return;
+  }
+}
+
+// The test hooks that run once the message loop is about to start.
+void runActionTestHooks() {
+  if (!envText("LW_SEED_DEMO_SURFACE").empty()) seedDemoSurface();
+  if (std::string v = envText("LW_EXPORT_TEST"); !v.empty()) runExportBootTest(v);
+  if (std::string v = envText("LW_DDM_VISUAL_TEST"); !v.empty()) runDDMVisualTest(v);
+  if (envText("LW_OPEN_CATALOG") == "1") {
+    openGraphicsCatalog();
+    logf("TEST ONLY: LW_OPEN_CATALOG=1 - catalog browser opened for rendering inspection; no click flow is proven "
+         "by this.");
+  }
+}
 
 void step(const GuiHooks& hooks, std::string_view name) {
   if (hooks.atStep) hooks.atStep(name);
@@ -86,13 +267,42 @@ void step(const GuiHooks& hooks, std::string_view name) {
 
 // Start-up from the DPI step on, the loop and shutdown. Panics propagate to the last-chance handler.
 int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks& hooks, BackgroundTasks& tasks) {
+  if (auto reg = registerOnce(); !reg) {
+    logf("Startup: effect registration failed: %v", reg.error());
+    windowSystem().messageBox(kAppTitle, reg.error().message(), MessageBoxKind::Info);
+    return 0;
+  }
+  a.services.catalogue = [] { return fxCatalog(); };
+  a.services.releaseHiddenPhysID = [](const std::string& id) { return releaseHiddenPhysID(id); };
+
   setDPIAware();
   installOutlineHistorySaveHook();  // before any project is loaded or saved
   logf("Startup: displays + settings next.");
   step(hooks, "settings");
   a.st = loadSettings();
+  if (auto s = modelStorageLoad(); !s) {
+    logf("AI storage settings: %v; downloads will remain blocked until fixed", s.error());
+  }
+  if (lmEnableRefineDefault(a.st.LocalModels)) {
+    settingsStore().update([&a](nativeSettings& s) { s.LocalModels = a.st.LocalModels; });
+    logf("Mask edge refine default enabled (existing model selection kept). BiRefNet lite runs on CPU to keep GPU "
+         "memory free. Missing weights still need Local AI install + self-test; until then masks keep their "
+         "existing edges.");
+  }
+  setBeatFactor(beatSensFactor(a.st.BeatSens));
+  clapSetMode(a.st.ClapTrigger);
+  effectQualitySync(a.st);
+  fxApplyClassicFx(a.st.ClassicFx);
   logf("Startup: settings loaded (effect quality: %s, beat-advance: %v).", effectQualityName(a.st.EffectQuality),
        a.st.BeatAdvance);
+
+  if (auto s = ghStartupPrivateMedia(args); !s) {
+    logf("Private Ferrow import failed: %v", s.error());
+    windowSystem().messageBox(kAppTitle,
+                              "Private Ferrow media import failed. Your previous media and shows are unchanged.\n\n" +
+                                  s.error().message(),
+                              MessageBoxKind::Info);
+  }
 
   {
     auto host = std::make_shared<CtlHost>();
@@ -107,6 +317,7 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
 
   a.projs = findProjects(candidateDirs(a.exeDir, a.st.SourceDir));
   logf("Startup: projects scanned.");
+  hmStartupPublish();
 
   a.mons = listMonitors();
   for (std::size_t i = 0; i < a.mons.size(); ++i) {
@@ -140,6 +351,7 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
     ctlSetShutdown();
     exitSave(a);
   };
+  step(hooks, "control window");
   auto ctl = buildControl(opt);
   if (!ctl) {
     windowSystem().messageBox(kAppTitle, ctl.error().message(), MessageBoxKind::Info);
@@ -147,14 +359,26 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
   }
   logf("Startup: control window built.");
   step(hooks, "control window built");
+  autoOpenProjector();
   logf("Startup: auto-open check done.");
 
   tasks.start();
+  vcStartupRestore();
+
+  applyStateTestHooks(a);
+  goTask("ensureAntigravityMCP", [] { ensureAntigravityMCP(); });
   logf("Startup: background jobs running, entering the message loop.");
+  runActionTestHooks();
   step(hooks, "loop");
 
   windowSystem().runLoop();
 
+  pumpkinStop();
+  if (std::shared_ptr<Player> pl = a.pl) {
+    std::lock_guard lock(pl->mu);
+    pumpkinSceneVoiceStopLocked(*pl);
+  }
+  pumpkinManualHalt("App closing");
   tasks.stop();
   outlineHistoryAutosave().stop();  // recordings of the last saves finish before the run ends
   logf("closed");
@@ -188,6 +412,19 @@ int runGui(const std::vector<std::string>& args, const GuiHooks& hooks) {
   CloseOnSignals closer([] { requestCloseControl(); });
 
   BackgroundTasks tasks(a);
+  if (!envText("LW_CAMTEST").empty()) {
+    tasks.spawn("camera test", [&a] {
+      if (a.quit.waitFor(std::chrono::seconds(3))) return;
+      auto scratch = std::make_unique<App>();  // an empty application object, not the running one
+      cameraTest(*scratch);
+    });
+  }
+  if (!envText("LW_OUTLINE_FIXTURE").empty()) {
+    tasks.spawn("outline fixture", [&a] {
+      if (a.quit.waitFor(std::chrono::seconds(4))) return;
+      zeziOutlineCheckFixtureBoot(a);
+    });
+  }
   try {
     step(hooks, "log open");
     return guiAfterHandler(a, args, hooks, tasks);

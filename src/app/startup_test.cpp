@@ -9,6 +9,14 @@
 #include <thread>
 
 #include "app/app.h"
+#include "audio/beat_factor.h"
+#include "calibration/start_run.h"
+#include "components/update_check.h"
+#include "effects/core/effect_quality.h"
+#include "effects/core/fx_catalog.h"
+#include "effects/core/fx_resolve.h"
+#include "effects/physics/phys_kinds.h"
+#include "ui/nav_pages.h"
 #include "base/data_dir.h"
 #include "control/control_client.h"
 #include "control/ctl_server.h"
@@ -310,6 +318,164 @@ TEST_F(GuiRun, TheShownProjectIsSavedOnExit) {
   auto back = loadProject(file);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->name, "Porch");
+}
+
+// The "Startup:" lines of a log, from that word to the end of each line.
+std::vector<std::string> startupLines(const std::string& log) {
+  std::vector<std::string> out;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (auto p = line.find("Startup: "); p != std::string::npos) out.push_back(line.substr(p));
+  }
+  return out;
+}
+
+// What one run added to the log file (the run reopens the log in the data folder).
+std::string logSince(std::size_t from) {
+  const std::string all = slurp(app().dataDir / "lumaweave-native.log");
+  return from < all.size() ? all.substr(from) : "";
+}
+std::size_t logSize() { return slurp(app().dataDir / "lumaweave-native.log").size(); }
+
+GuiHooks closeAtLoop() {
+  GuiHooks hooks;
+  hooks.atStep = [](std::string_view step) {
+    if (step == "loop") requestCloseControl();
+  };
+  return hooks;
+}
+
+TEST_F(GuiRun, StartupStepsRunInOrderAndApplyTheSettings) {
+  updateSettings([](nativeSettings& s) {
+    s.EffectQuality = 7;  // clamped to the last level
+    s.BeatAdvance = true;
+    s.BeatSens = "calm";
+    s.ClapTrigger = "burst";
+    s.ClassicFx = true;
+  });
+  testing::LogCapture cap;
+  std::size_t catalogueAtWindow = 0;
+  bool releaseKindsAtWindow = false;
+  GuiHooks hooks = closeAtLoop();
+  auto close = hooks.atStep;
+  hooks.atStep = [&](std::string_view step) {
+    if (step == "control window") {
+      catalogueAtWindow = app().services.catalogue ? app().services.catalogue().size() : 0;
+      releaseKindsAtWindow = physReg().kinds.size() > 51;  // the released models joined the built-ins
+    }
+    close(step);
+  };
+  EXPECT_EQ(runGui({}, hooks), 0);
+  const std::string log = logSince(0);
+  const std::vector<std::string> want = {
+      "Startup: displays + settings next.",
+      "Startup: settings loaded (effect quality: Ultra (sharpest), beat-advance: true).",
+      "Startup: control socket started.",
+      "Startup: projects scanned.",
+      "Startup: project loaded.",
+      "Startup: control window built.",
+      "Startup: auto-open check done.",
+      "Startup: background jobs running, entering the message loop.",
+  };
+  EXPECT_EQ(startupLines(log), want) << log;
+  std::string tail = log.substr(0, log.find_last_not_of("\r\n") + 1);
+  EXPECT_TRUE(tail.ends_with("closed")) << log;
+
+  EXPECT_GT(catalogueAtWindow, 133u);
+  EXPECT_EQ(catalogueAtWindow, fxCatalog().size());
+  EXPECT_TRUE(releaseKindsAtWindow);
+  EXPECT_EQ(fxCatalog()[133].id, "zever:animal-humpback-whale");  // the family rows survive the later steps
+  EXPECT_DOUBLE_EQ(beatFactor(), 2.2);
+  EXPECT_EQ(clapMode(), "burst");
+  EXPECT_EQ(effectQualityLevel(), 2);
+  EXPECT_FALSE(fxModernAliasOn());
+  fxApplyClassicFx(false);
+}
+
+TEST_F(GuiRun, APrivateMediaFailureIsShownAndStartUpGoesOn) {
+  testing::LogCapture cap;
+  EXPECT_EQ(runGui({"--private-ferrow-pack"}, closeAtLoop()), 0);
+  const std::string log = logSince(0);
+  expectInOrder(log, {"Startup: settings loaded", "Private Ferrow import failed: --private-ferrow-pack needs a path",
+                      "Startup: control socket started.", "entering the message loop."});
+  bool shown = false;
+  for (const auto& b : hs->boxes()) {
+    shown |= b.title == "Lumaweave - Built by Corvana" &&
+             b.text ==
+                 "Private Ferrow media import failed. Your previous media and shows are unchanged.\n\n"
+                 "--private-ferrow-pack needs a path";
+  }
+  EXPECT_TRUE(shown);
+}
+
+TEST_F(GuiRun, EnvironmentTestHooks) {
+  const char* vars[] = {"LW_TEST_BANNERS", "LW_START_PAGE",    "LW_START_RUN",       "LW_START_SCROLL",
+                        "LW_SEED_DEMO_SURFACE", "LW_EXPORT_TEST", "LW_DDM_VISUAL_TEST", "LW_OPEN_CATALOG"};
+  const std::string loop = "Startup: background jobs running";
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> env;
+    int page, scroll;
+    std::string run;
+    std::vector<std::string> logged;  // in order, around the loop line
+    int testOnlyLines;
+  };
+  const Case cases[] = {
+      {{}, 0, 0, "", {loop}, 0},
+      {{{"LW_START_PAGE", "physics"}},
+       24, 0, "",
+       {"TEST ONLY: LW_START_PAGE=\"physics\" - booting on page 24. Rendering inspection only; no click flow is "
+        "proven by this.",
+        loop},
+       1},
+      {{{"LW_START_PAGE", "SHOW"}, {"LW_START_RUN", "run \"7\""}, {"LW_START_SCROLL", "-40"}},
+       1, -40, "run \"7\"",
+       {"booting on page 1.", "TEST ONLY: LW_START_RUN=\"run \\\"7\\\"\" - preselecting that saved run.",
+        "TEST ONLY: LW_START_SCROLL=-40.", loop},
+       3},
+      {{{"LW_START_PAGE", "Settings"}, {"LW_START_SCROLL", "12px"}}, 22, 0, "", {"booting on page 22.", loop}, 1},
+      {{{"LW_START_PAGE", "no such page"}, {"LW_START_RUN", "r"}, {"LW_START_SCROLL", "5"}}, 0, 0, "", {loop}, 0},
+      {{{"LW_OPEN_CATALOG", "1"}, {"LW_SEED_DEMO_SURFACE", "1"}, {"LW_EXPORT_TEST", "x"}},
+       0, 0, "",
+       {loop,
+        "TEST ONLY: LW_OPEN_CATALOG=1 - catalog browser opened for rendering inspection; no click flow is proven by "
+        "this."},
+       1},
+      {{{"LW_OPEN_CATALOG", "true"}}, 0, 0, "", {loop}, 0},
+      {{{"LW_OPEN_CATALOG", "01"}}, 0, 0, "", {loop}, 0},
+      {{{"LW_TEST_BANNERS", "1"}},
+       0, 0, "",
+       {"TEST ONLY: LW_TEST_BANNERS set - banner states are fabricated for layout inspection, NOT real.", loop},
+       1},
+  };
+  for (const auto& c : cases) {
+    for (const char* v : vars) unsetenv(v);
+    for (const auto& [k, v] : c.env) setenv(k, v, 1);
+    startPageState().page = 0;
+    startPageState().scroll = 0;
+    startPageState().scrollPage = -1;
+    setStartRunName("");
+    app().upd.reset();
+    app().lastGoodNote.clear();
+    const std::size_t from = logSize();
+    EXPECT_EQ(runGui({}, closeAtLoop()), 0);
+    const std::string log = logSince(from);
+    const std::string name = c.env.empty() ? "none" : std::string(c.env[0].first) + "=" + c.env[0].second;
+    EXPECT_EQ(startPageState().page, c.page) << name;
+    EXPECT_EQ(startPageState().scroll, c.scroll) << name;
+    EXPECT_EQ(startPageState().scrollPage, c.scroll ? c.page : -1) << name;
+    EXPECT_EQ(startRunName(), c.run) << name;
+    EXPECT_EQ(testing::countOf(log, "TEST ONLY: "), c.testOnlyLines) << name << "\n" << log;
+    expectInOrder(log, c.logged);
+    const bool banners = !c.env.empty() && std::string(c.env[0].first) == "LW_TEST_BANNERS";
+    EXPECT_EQ(app().upd ? app().upd->Version : "", banners ? "9.99.9-test" : "") << name;
+    EXPECT_EQ(app().lastGoodNote, banners ? "test fixture note: the last verified-good calibration loaded." : "");
+    if (banners) {
+      EXPECT_EQ(app().lastTest().first.Verdict, "BAD");
+      EXPECT_EQ(app().lastTest().first.Why, "test fixture - the camera saw 2 of 12 dots.");
+    }
+  }
+  for (const char* v : vars) unsetenv(v);
 }
 
 }  // namespace

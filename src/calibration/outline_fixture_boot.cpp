@@ -1,0 +1,7 @@
+#include "calibration/outline_fixture_boot.h"
+
+namespace lw {
+
+void zeziOutlineCheckFixtureBoot(App&) {}
+
+}  // namespace lw

@@ -1,0 +1,9 @@
+#include "components/update_check.h"
+
+namespace lw {
+
+void autoUpdateCheck() {}
+
+void componentUpdateLoop(Signal& quit) { quit.wait(); }
+
+}  // namespace lw

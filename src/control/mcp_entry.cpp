@@ -1,0 +1,7 @@
+#include "control/mcp_entry.h"
+
+namespace lw {
+
+void ensureAntigravityMCP() {}
+
+}  // namespace lw

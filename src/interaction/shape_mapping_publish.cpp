@@ -1,0 +1,7 @@
+#include "interaction/shape_mapping_publish.h"
+
+namespace lw {
+
+void hmStartupPublish() {}
+
+}  // namespace lw
