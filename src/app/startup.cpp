@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "app/app.h"
@@ -15,7 +17,7 @@
 #include "app/log_upload.h"
 #include "app/registration.h"
 #include "app/release_notes.h"
-#include "app/vision_diagnostic_standin.h"
+#include "app/vision/vision_diagnostic.h"
 #include "audio/beat_factor.h"
 #include "audio/spatial_helper.h"
 #include "calibration/outline_fixture_boot.h"
@@ -441,7 +443,7 @@ int runGui(const std::vector<std::string>& args, const GuiHooks& hooks) {
 
 int runProgram(const std::vector<std::string>& args, const GuiHooks& hooks) {
   if (handleSpatialHelper(args, stdin, stdout)) return 0;
-  if (handleVisionDiagnostic(args, stdout, stderr)) return 0;
+  if (std::optional<int> code = runVisionAnalyze(args, std::cout, std::cerr)) return *code;
   App& a = app();
   a.exeDir = executableDir();
   a.dataDir = dataDir();

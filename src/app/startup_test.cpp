@@ -122,6 +122,7 @@ TEST(Program, WindowLessModes) {
     std::vector<std::string> args;
     std::string expect;
     bool gui;
+    int code = 0;
   };
   const Case cases[] = {
       {{"--mcp-stdio"}, "", false},
@@ -129,7 +130,7 @@ TEST(Program, WindowLessModes) {
       {{"--mcp-stdio", "--ctl=status"}, "local control unavailable", false},
       {{"--lw-spatial-audio-helper"}, "spatial audio helper", false},
       {{"--lw-spatial-audio-helper", "x"}, "starting (software renderer, no GPU)", true},
-      {{"--vision-analyze", "room.png"}, "{\"ok\":false", false},
+      {{"--vision-analyze", "room.png"}, "Offline vision diagnostic failed", false, 1},
   };
   for (const auto& c : cases) {
     Program p(c.args, {"LW_PLATFORM=headless"});
@@ -138,7 +139,7 @@ TEST(Program, WindowLessModes) {
       ASSERT_TRUE(p.waitFor("entering the message loop.")) << c.args[0] << "\n" << p.text();
       EXPECT_EQ(p.closeAndWait(), 0);
     } else {
-      EXPECT_EQ(p.wait(), 0) << c.args[0];
+      EXPECT_EQ(p.wait(), c.code) << c.args[0];
     }
     const std::string log = p.text();
     EXPECT_NE(log.find(c.expect), std::string::npos) << c.args[0] << " " << c.args.size() << "\n" << log;
