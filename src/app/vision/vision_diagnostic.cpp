@@ -12,6 +12,7 @@
 #include "base/format.h"
 #include "base/json.h"
 #include "base/picture_codec.h"
+#include "render/picture_decode.h"
 
 namespace lw {
 namespace {
@@ -145,9 +146,47 @@ Result<visionDiagnostic> decodeVisionDiagnostic(std::string_view text) {
   return d;
 }
 
+namespace {
+
+bool isGifOrWebP(const std::string& b) {
+  return b.rfind("GIF87a", 0) == 0 || b.rfind("GIF89a", 0) == 0 ||
+         (b.size() >= 12 && b.compare(0, 4, "RIFF") == 0 && b.compare(8, 4, "WEBP") == 0);
+}
+
+// GIF and WebP go through the renderer's content decoder, which checks the pixel cap from the header before
+// it allocates; its premultiplied bytes widen to the same 16-bit values the luma step uses below.
+Result<GrayImage> readGifOrWebP(const std::string& bytes) {
+  auto pic = decodePicture(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                                         bytes.size()),
+                           kVisionMaxPixels);
+  if (!pic) {
+    if (pic.error().message().find("-pixel cap") != std::string::npos) {
+      return fail("diagnostic image exceeds four million pixels");
+    }
+    return fail(pic.error());
+  }
+  GrayImage g;
+  g.width = static_cast<int>(pic->w);
+  g.height = static_cast<int>(pic->h);
+  g.stride = g.width;
+  g.pix.resize(static_cast<std::size_t>(pic->w * pic->h));
+  for (std::int64_t y = 0; y < pic->h; ++y) {
+    for (std::int64_t x = 0; x < pic->w; ++x) {
+      const std::uint8_t* p = pic->at(x, y);
+      const std::uint32_t r = p[0] * 257u, gg = p[1] * 257u, b = p[2] * 257u;
+      g.pix[static_cast<std::size_t>(y * pic->w + x)] =
+          static_cast<std::uint8_t>((19595u * r + 38470u * gg + 7471u * b + (1u << 15)) >> 24);
+    }
+  }
+  return g;
+}
+
+}  // namespace
+
 Result<GrayImage> visionReadLocal(const std::string& path) {
   auto bytes = readLimited(path);
   if (!bytes) return fail(bytes.error());
+  if (isGifOrWebP(*bytes)) return readGifOrWebP(*bytes);
   auto hdr = readPictureHeader(*bytes);
   if (!hdr) return fail(hdr.error());
   const std::int64_t w = hdr->width, h = hdr->height;

@@ -4,10 +4,14 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <span>
 #include <random>
 #include <sstream>
 
 #include "base/picture_codec.h"
+#include "render/picture_decode.h"
 #include "testing/temp_dir.h"
 
 namespace lw {
@@ -241,6 +245,28 @@ TEST_F(VisionCard, StatusLinesAndLayout) {
   visionDiagnosticLayout(10, 100, 500, sc, [&](const VisionCardWidget& w) { ws.push_back(w); });
   EXPECT_EQ(ws.back().id, kVisionCancelButton);
   EXPECT_EQ(ws.size(), 7u);
+}
+
+}  // namespace
+}  // namespace lw
+
+namespace lw {
+namespace {
+
+TEST(VisionDiagnostic, ReadsGifAndWebPLikeTheRenderer) {
+  for (const char* name : {"first.gif", "lossless.webp", "lossy.webp"}) {
+    const std::string path = std::string(LW_SOURCE_DIR) + "/src/render/testdata/pictures/" + name;
+    auto g = visionReadLocal(path);
+    ASSERT_TRUE(g.has_value()) << name << ": " << g.error().message();
+    std::ifstream f(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    auto pic = decodePicture(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                                           bytes.size()));
+    ASSERT_TRUE(pic.has_value()) << name;
+    EXPECT_EQ(g->width, pic->w) << name;
+    EXPECT_EQ(g->height, pic->h) << name;
+    ASSERT_EQ(g->pix.size(), static_cast<std::size_t>(pic->w * pic->h)) << name;
+  }
 }
 
 }  // namespace
