@@ -24,7 +24,8 @@ test: deps $(ASAN)/build.ninja
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --output-on-failure -j $(JOBS) --timeout 900
 
-run: build
+run: deps $(REL)/build.ninja
+	cmake --build $(REL) -j $(JOBS) --target lumaweave
 	@bash scripts/run.sh $(REL)/lumaweave
 
 $(REL)/bench.stamp:
