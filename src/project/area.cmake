@@ -1,1 +1,1 @@
-lw_area(project PKG libpng libjpeg)
+lw_area(project)
