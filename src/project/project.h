@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/cam_lens_intr.h"
 #include "base/json.h"
 
 namespace lw {
@@ -457,17 +458,8 @@ struct T3Rig {  // t3rig
   std::int64_t at = 0;
 };
 
-struct CamLens {  // camlens
-  Size2 res{};
-  double f = 0, cx = 0, cy = 0;
-  double k1 = 0, k2 = 0, kaspect = 0;  // omitted when empty
-  double rms = 0;
-  double fstd = 0, cstd = 0;  // omitted when empty
-  std::int64_t views = 0, tilted = 0, points = 0;
-  std::string board;  // omitted when empty
-  std::int64_t at = 0;
-  std::string camid, camname;  // omitted when empty
-};
+// The measured camera lens saved with the project; the same record the camera profiles keep.
+using CamLens = CamLensIntr;  // camlens
 
 struct SceneSize {  // scene
   std::int64_t w = 0, h = 0;

@@ -214,12 +214,6 @@ template <class V> void jsonFields(V& v, T3Rig& r) {
   v("p95proj", r.p95proj); v("rmscam", r.rmscam); v("scansha256", r.scansha256, E);
   v("scandecodeversion", r.scandecodeversion, E); v("scanid", r.scanid); v("at", r.at);
 }
-template <class V> void jsonFields(V& v, CamLens& r) {
-  v("res", r.res); v("f", r.f); v("cx", r.cx); v("cy", r.cy); v("k1", r.k1, E); v("k2", r.k2, E);
-  v("kaspect", r.kaspect, E); v("rms", r.rms); v("fstd", r.fstd, E); v("cstd", r.cstd, E);
-  v("views", r.views); v("tilted", r.tilted); v("points", r.points); v("board", r.board, E);
-  v("at", r.at); v("camid", r.camid, E); v("camname", r.camname, E);
-}
 template <class V> void jsonFields(V& v, SceneSize& r) { v("w", r.w); v("h", r.h); }
 template <class V> void jsonFields(V& v, Project& r) {
   v("vc_colour_run", r.vc_colour_run, E); v("vc_comp_percent", r.vc_comp_percent, E); v("notes", r.notes, E);
