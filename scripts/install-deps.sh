@@ -11,12 +11,14 @@ for p in "${wanted[@]}"; do
     missing+=("$p")
   fi
 done
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "install-deps: installing ${missing[*]}"
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq || $SUDO apt-get update
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-echo "install-deps: installing ${missing[*]}"
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq || $SUDO apt-get update
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Test-only npm packages (the MCP end-to-end test skips, saying why, when they could not be installed).
+bash "$here/install-mcp-sdk.sh" || bash "$here/install-mcp-sdk.sh" ||
+  echo "install-deps: WARNING: the MCP client library could not be installed; its end-to-end test will skip" >&2

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/app.h"
+#include "app/control_hooks.h"
 #include "app/exit_save.h"
 #include "app/log_upload.h"
 #include "app/registration.h"
@@ -306,13 +307,7 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
                               MessageBoxKind::Info);
   }
 
-  {
-    auto host = std::make_shared<CtlHost>();
-    host->post = [](std::function<void()> fn) { ui(std::move(fn)); };
-    host->player = [] { return app().pl; };
-    host->version = kAppVersion;
-    setCtlHost(std::move(host));
-  }
+  setCtlHost(makeCtlHost(a));
   ctlStart();
   logf("Startup: control socket started.");
   if (handleInstallFlags(args)) return 0;

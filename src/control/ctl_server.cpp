@@ -1,17 +1,26 @@
 #include "control/ctl_server.h"
 
 #include <arpa/inet.h>
-#include <httplib.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <atomic>
+#include <list>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "base/data_dir.h"
+#include "base/format.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "base/settings.h"
@@ -83,7 +92,10 @@ bool ctlLoopbackRequest(const CtlRequest& r) {
   return loop && ctlHostOK(r.host) && r.origin.empty();
 }
 
-CtlReply ctlCommandRequest(const CtlRequest& r, std::string_view token, const CtlApplyFn& apply) {
+namespace {
+
+// Steps before the body: peer, host and Origin, token, method, query. Empty when the request passed them.
+std::optional<CtlReply> ctlCheckHead(const CtlRequest& r, std::string_view token) {
   if (!ctlLoopbackRequest(r)) return err(403, "local requests only");
   constexpr std::string_view bearer = "Bearer ";
   if (!std::string_view(r.authorization).starts_with(bearer) ||
@@ -99,6 +111,18 @@ CtlReply ctlCommandRequest(const CtlRequest& r, std::string_view token, const Ct
   if (auto q = r.target.find('?'); q != std::string::npos && q + 1 < r.target.size()) {
     return err(400, "query parameters not accepted");
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool ctlRequestNeedsBody(const CtlRequest& r, std::string_view token) {
+  return r.path == "/ctl/cmd" && !ctlCheckHead(r, token);
+}
+
+CtlReply ctlCommandRequest(const CtlRequest& r, std::string_view token, const CtlApplyFn& apply) {
+  if (auto refused = ctlCheckHead(r, token)) return *refused;
+  const bool status = r.path == "/ctl/status";
   if (status) return {200, ctlStatusJSON(apply("status", -1)), ""};
   if (r.path != "/ctl/cmd") return err(404, "unknown endpoint");
   if (r.bodyTooLarge || r.body.size() > kCtlBodyMax) return err(400, "command too large");
@@ -116,9 +140,378 @@ CtlReply ctlCommandRequest(const CtlRequest& r, std::string_view token, const Ct
   return {200, ctlStatusJSON(apply(cmd, body.Scene)), ""};
 }
 
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+const char* reasonPhrase(int status) {
+  switch (status) {
+    case 100: return "Continue";
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 431: return "Request Header Fields Too Large";
+    case 501: return "Not Implemented";
+    case 505: return "HTTP Version Not Supported";
+    default: return "Error";
+  }
+}
+
+struct HttpReply {
+  int status = 200;
+  std::string contentType = "application/json";
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+};
+
+HttpReply plainReply(int status, std::string body) {
+  HttpReply r;
+  r.status = status;
+  r.contentType = "text/plain; charset=utf-8";
+  r.headers.push_back({"X-Content-Type-Options", "nosniff"});
+  r.body = std::move(body);
+  return r;
+}
+
+HttpReply jsonReply(const CtlReply& rep) {
+  HttpReply r;
+  r.status = rep.status;
+  r.headers.push_back({"Cache-Control", "no-store"});
+  if (!rep.allow.empty()) r.headers.push_back({"Allow", rep.allow});
+  r.body = rep.body;
+  return r;
+}
+
+// Milliseconds left until deadline, at least 0.
+int remainingMs(SteadyClock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+  return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
+}
+
+// One read of at most n bytes before the deadline: bytes read, 0 at the peer's end, -1 on error or time-out.
+ssize_t readBefore(int fd, char* buf, std::size_t n, SteadyClock::time_point deadline) {
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    int ms = remainingMs(deadline);
+    if (ms == 0) return -1;
+    int r = ::poll(&p, 1, ms);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return -1;
+    ssize_t got = ::recv(fd, buf, n, 0);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    return got;
+  }
+}
+
+bool writeBefore(int fd, std::string_view data, SteadyClock::time_point deadline) {
+  while (!data.empty()) {
+    pollfd p{fd, POLLOUT, 0};
+    int ms = remainingMs(deadline);
+    if (ms == 0) return false;
+    int r = ::poll(&p, 1, ms);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::string trimOWS(std::string_view v) {
+  auto b = v.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return "";
+  auto e = v.find_last_not_of(" \t");
+  return std::string(v.substr(b, e - b + 1));
+}
+
+bool tokenChars(std::string_view s) {
+  if (s.empty()) return false;
+  for (unsigned char c : s) {
+    if (c <= 32 || c >= 127 || std::strchr("()<>@,;:\\\"/[]?={}", c)) return false;
+  }
+  return true;
+}
+
+struct ParsedHead {
+  std::string method, target, version;
+  std::vector<std::pair<std::string, std::string>> headers;  // names lower-cased, in arrival order
+  const std::string* get(std::string_view name) const {
+    for (const auto& [k, v] : headers) {
+      if (k == name) return &v;
+    }
+    return nullptr;
+  }
+  std::string value(std::string_view name) const {
+    const std::string* v = get(name);
+    return v ? *v : std::string();
+  }
+};
+
+// Parses the request line and the header lines (each ended by LF, an optional CR before it dropped).
+bool parseHead(std::string_view head, ParsedHead& out) {
+  std::size_t pos = 0;
+  auto nextLine = [&](std::string_view& line) {
+    auto nl = head.find('\n', pos);
+    if (nl == std::string_view::npos) return false;
+    line = head.substr(pos, nl - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    pos = nl + 1;
+    return true;
+  };
+  std::string_view line;
+  if (!nextLine(line)) return false;
+  auto s1 = line.find(' ');
+  auto s2 = s1 == std::string_view::npos ? s1 : line.find(' ', s1 + 1);
+  if (s2 == std::string_view::npos || line.find(' ', s2 + 1) != std::string_view::npos) return false;
+  out.method = std::string(line.substr(0, s1));
+  out.target = std::string(line.substr(s1 + 1, s2 - s1 - 1));
+  out.version = std::string(line.substr(s2 + 1));
+  if (!tokenChars(out.method) || out.target.empty()) return false;
+  while (nextLine(line)) {
+    if (line.empty()) return true;
+    if (line[0] == ' ' || line[0] == '\t') return false;  // folded header lines are not accepted
+    auto colon = line.find(':');
+    if (colon == std::string_view::npos) return false;
+    std::string name(line.substr(0, colon));
+    if (!tokenChars(name)) return false;
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    out.headers.push_back({std::move(name), trimOWS(line.substr(colon + 1))});
+  }
+  return false;
+}
+
+std::string peerAddress(const sockaddr_storage& ss) {
+  char buf[INET6_ADDRSTRLEN] = {};
+  if (ss.ss_family == AF_INET) {
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(ss).sin_addr, buf, sizeof buf);
+  } else if (ss.ss_family == AF_INET6) {
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(ss).sin6_addr, buf, sizeof buf);
+  }
+  return buf;
+}
+
+// Fires cancel when the client hangs up while its request is being applied.
+class HangUpWatch {
+ public:
+  HangUpWatch(int fd, CancelSource cancel) : th_([this, fd, cancel]() mutable {
+      char sink[512];
+      while (!done_) {
+        pollfd p{fd, POLLIN | POLLRDHUP, 0};
+        int r = ::poll(&p, 1, 50);
+        if (r <= 0) continue;
+        if (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) {
+          cancel.cancel();
+          return;
+        }
+        // Bytes after the request are not served (one request per connection); drop them.
+        ssize_t n = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT);
+        if (n == 0) {
+          cancel.cancel();
+          return;
+        }
+      }
+    }) {}
+  ~HangUpWatch() {
+    done_ = true;
+    th_.join();
+  }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::thread th_;
+};
+
+}  // namespace
+
 struct CtlServer::Impl {
-  httplib::Server svr;
-  std::thread th;
+  struct Conn {
+    int fd = -1;
+    std::thread th;
+    std::atomic<bool> finished{false};
+  };
+
+  std::function<std::string()> token;
+  CtlContextApplyFn apply;
+  CtlServerLimits limits;
+  int listenFd = -1;
+  int wakeFd[2] = {-1, -1};
+  std::thread acceptor;
+  std::mutex mu;
+  std::list<Conn> conns;
+  bool stopping = false;
+
+  void reapFinished() {  // mu held
+    for (auto it = conns.begin(); it != conns.end();) {
+      if (it->finished) {
+        it->th.join();
+        it = conns.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  void acceptLoop() {
+    for (;;) {
+      pollfd p[2] = {{listenFd, POLLIN, 0}, {wakeFd[0], POLLIN, 0}};
+      int r = ::poll(p, 2, 1000);
+      {
+        std::lock_guard lk(mu);
+        if (stopping) return;
+        reapFinished();
+      }
+      if (r < 0 && errno != EINTR) return;
+      if (r <= 0 || !(p[0].revents & POLLIN)) continue;
+      sockaddr_storage ss{};
+      socklen_t len = sizeof ss;
+      int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&ss), &len, SOCK_CLOEXEC);
+      if (fd < 0) continue;
+      std::lock_guard lk(mu);
+      if (stopping || conns.size() >= limits.maxConnections) {
+        ::close(fd);
+        continue;
+      }
+      Conn& c = conns.emplace_back();
+      c.fd = fd;
+      c.th = std::thread([this, &c, peer = peerAddress(ss)] {
+        serve(c.fd, peer);
+        std::lock_guard lk2(mu);
+        ::close(c.fd);
+        c.fd = -1;
+        c.finished = true;
+      });
+    }
+  }
+
+  void send(int fd, const HttpReply& rep, const ParsedHead* head, SteadyClock::time_point writeDeadline) {
+    std::string out = format("HTTP/1.1 %d %s\r\n", rep.status, reasonPhrase(rep.status));
+    out += "Content-Type: " + rep.contentType + "\r\n";
+    for (const auto& [k, v] : rep.headers) out += k + ": " + v + "\r\n";
+    out += format("Content-Length: %d\r\nConnection: close\r\n\r\n", rep.body.size());
+    if (!head || head->method != "HEAD") out += rep.body;
+    writeBefore(fd, out, writeDeadline);
+  }
+
+  // Closes without resetting the connection: ends our side, then drops what the client still sends for a
+  // short while, so that it reads the reply even when it did not finish sending its body.
+  void lingeringClose(int fd, SteadyClock::time_point deadline) {
+    ::shutdown(fd, SHUT_WR);
+    char sink[4096];
+    std::size_t dropped = 0;
+    const auto until = std::min(deadline, SteadyClock::now() + std::chrono::milliseconds(500));
+    while (dropped < 256 * 1024) {
+      ssize_t n = readBefore(fd, sink, sizeof sink, until);
+      if (n <= 0) break;
+      dropped += static_cast<std::size_t>(n);
+    }
+  }
+
+  void serve(int fd, const std::string& peer) {
+    const auto start = SteadyClock::now();
+    const auto headerDeadline = start + limits.header;
+    const auto requestDeadline = start + limits.request;
+    std::string buf;
+    std::size_t headEnd = std::string::npos;
+    char chunk[4096];
+    while (headEnd == std::string::npos) {
+      if (buf.size() > kCtlHeaderMax) {
+        send(fd, plainReply(431, "431 Request Header Fields Too Large"), nullptr,
+             SteadyClock::now() + limits.write);
+        lingeringClose(fd, requestDeadline);
+        return;
+      }
+      // A client that has not sent its whole header in time is cut off without a reply.
+      ssize_t n = readBefore(fd, chunk, sizeof chunk, std::min(headerDeadline, requestDeadline));
+      if (n <= 0) return;
+      const std::size_t from = buf.size() < 3 ? 0 : buf.size() - 3;
+      buf.append(chunk, static_cast<std::size_t>(n));
+      for (std::size_t i = from; i < buf.size(); ++i) {
+        if (buf[i] != '\n') continue;
+        if (i + 1 < buf.size() && buf[i + 1] == '\n') {
+          headEnd = i + 2;
+          break;
+        }
+        if (i + 2 < buf.size() && buf[i + 1] == '\r' && buf[i + 2] == '\n') {
+          headEnd = i + 3;
+          break;
+        }
+      }
+    }
+    if (headEnd > kCtlHeaderMax + 4) {
+      send(fd, plainReply(431, "431 Request Header Fields Too Large"), nullptr, SteadyClock::now() + limits.write);
+      lingeringClose(fd, requestDeadline);
+      return;
+    }
+    ParsedHead head;
+    std::string rest = buf.substr(headEnd);
+    buf.resize(headEnd);
+    auto reply = [&](const HttpReply& rep) {
+      send(fd, rep, &head, SteadyClock::now() + limits.write);
+      lingeringClose(fd, requestDeadline);
+    };
+    if (!parseHead(buf, head)) return reply(plainReply(400, "400 Bad Request"));
+    if (head.version != "HTTP/1.1" && head.version != "HTTP/1.0") {
+      return reply(plainReply(505, "505 HTTP Version Not Supported"));
+    }
+    // The host guard answers before anything else looks at the request.
+    if (!ctlHostOK(head.value("host"))) return reply(plainReply(403, kCtlWrongHostBody));
+    CtlRequest r;
+    r.method = head.method;
+    r.target = head.target;
+    r.path = head.target.substr(0, head.target.find('?'));
+    r.peer = peer;
+    r.host = head.value("host");
+    r.origin = head.value("origin");
+    r.authorization = head.value("authorization");
+    if (r.path != "/ctl/status" && r.path != "/ctl/cmd") return reply(plainReply(404, "404 page not found\n"));
+    const std::string tok = token();
+    if (ctlRequestNeedsBody(r, tok)) {
+      if (head.get("transfer-encoding")) return reply(plainReply(501, "501 Not Implemented"));
+      std::size_t length = 0;
+      bool lengthSeen = false;
+      for (const auto& [k, v] : head.headers) {
+        if (k != "content-length") continue;
+        std::size_t n = 0;
+        auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+        if (v.empty() || ec != std::errc() || p != v.data() + v.size() || (lengthSeen && n != length)) {
+          return reply(plainReply(400, "400 Bad Request"));
+        }
+        length = n;
+        lengthSeen = true;
+      }
+      if (auto e = head.value("expect"); !e.empty()) {
+        std::string el = lower(e);
+        if (el != "100-continue") return reply(plainReply(400, "400 Bad Request"));
+        if (rest.empty() && length > 0) {
+          writeBefore(fd, "HTTP/1.1 100 Continue\r\n\r\n", SteadyClock::now() + limits.write);
+        }
+      }
+      // Read at most one byte more than the limit; a body that does not arrive in time cannot be read.
+      const std::size_t want = std::min(length, kCtlBodyMax + 1);
+      r.body = rest.substr(0, want);
+      while (r.body.size() < want) {
+        ssize_t n = readBefore(fd, chunk, std::min(sizeof chunk, want - r.body.size()), requestDeadline);
+        if (n <= 0) {
+          r.bodyTooLarge = true;
+          break;
+        }
+        r.body.append(chunk, static_cast<std::size_t>(n));
+      }
+      if (r.body.size() > kCtlBodyMax) r.bodyTooLarge = true;
+    }
+    CancelSource cancel;
+    CtlReply rep;
+    {
+      HangUpWatch watch(fd, cancel);
+      const CancelToken ctx = cancel.token();
+      rep = ctlCommandRequest(r, tok, [&](const std::string& c, long long s) { return apply(ctx, c, s); });
+    }
+    reply(jsonReply(rep));
+  }
 };
 
 CtlServer::CtlServer() : impl_(new Impl) {}
@@ -128,79 +521,58 @@ CtlServer::~CtlServer() {
 }
 
 void CtlServer::stop() {
-  impl_->svr.stop();
-  if (impl_->th.joinable()) impl_->th.join();
+  {
+    std::lock_guard lk(impl_->mu);
+    if (impl_->stopping || impl_->listenFd < 0) return;
+    impl_->stopping = true;
+    for (auto& c : impl_->conns) {
+      if (c.fd >= 0) ::shutdown(c.fd, SHUT_RDWR);
+    }
+  }
+  char one = 1;
+  [[maybe_unused]] auto w = ::write(impl_->wakeFd[1], &one, 1);
+  if (impl_->acceptor.joinable()) impl_->acceptor.join();
+  std::list<Impl::Conn> conns;
+  {
+    std::lock_guard lk(impl_->mu);
+    conns.splice(conns.end(), impl_->conns);
+  }
+  for (auto& c : conns) c.th.join();
+  ::close(impl_->listenFd);
+  ::close(impl_->wakeFd[0]);
+  ::close(impl_->wakeFd[1]);
+  impl_->listenFd = -1;
 }
 
-int CtlServer::listen(int port, std::function<std::string()> token, CtlApplyFn apply) {
-  auto& svr = impl_->svr;
-  auto toRequest = [](const httplib::Request& req) {
-    CtlRequest r;
-    r.method = req.method;
-    r.path = req.path;
-    r.target = req.target;
-    r.peer = req.remote_addr;
-    r.host = req.get_header_value("Host");
-    r.origin = req.get_header_value("Origin");
-    r.authorization = req.get_header_value("Authorization");
-    return r;
-  };
-  auto send = [](httplib::Response& res, const CtlReply& rep) {
-    res.status = rep.status;
-    res.set_header("Cache-Control", "no-store");
-    if (!rep.allow.empty()) res.set_header("Allow", rep.allow);
-    res.set_content(rep.body, "application/json");
-  };
-  svr.set_pre_routing_handler([=](const httplib::Request& req, httplib::Response& res) {
-    if (!ctlHostOK(req.get_header_value("Host"))) {
-      res.status = 403;
-      res.set_header("X-Content-Type-Options", "nosniff");
-      res.set_content(kCtlWrongHostBody, "text/plain; charset=utf-8");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    if (req.path != "/ctl/status" && req.path != "/ctl/cmd") {
-      res.status = 404;
-      res.set_content("404 page not found\n", "text/plain; charset=utf-8");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    CtlRequest r = toRequest(req);
-    if (r.path == "/ctl/cmd" && r.method == "POST") {
-      // Everything but the body can be checked now; the POST route reads the body.
-      CtlReply pre = ctlCommandRequest(r, token(), [](const std::string&, long long) { return ctlStatus{}; });
-      if (pre.status == 400 && pre.body == errorBody("ambiguous or unknown command fields")) {
-        return httplib::Server::HandlerResponse::Unhandled;
-      }
-      send(res, pre);
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    send(res, ctlCommandRequest(r, token(), apply));
-    return httplib::Server::HandlerResponse::Handled;
-  });
-  svr.Post("/ctl/cmd", [=](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& rd) {
-    CtlRequest r = toRequest(req);
-    bool ok = rd([&](const char* data, std::size_t n) {
-      if (r.body.size() <= kCtlBodyMax) r.body.append(data, std::min(n, kCtlBodyMax + 1 - r.body.size()));
-      return true;  // read on, so the connection stays in step
-    });
-    if (!ok || r.body.size() > kCtlBodyMax) r.bodyTooLarge = true;
-    send(res, ctlCommandRequest(r, token(), apply));
-  });
-  svr.set_read_timeout(5, 0);
-  svr.set_write_timeout(15, 0);
-  svr.set_keep_alive_timeout(30);
-  int bound = port;
-  if (port == 0) {
-    bound = svr.bind_to_any_port("127.0.0.1");
-    if (bound <= 0) return -1;
-  } else if (!svr.bind_to_port("127.0.0.1", port)) {
+int CtlServer::listen(int port, std::function<std::string()> token, CtlContextApplyFn apply, CtlServerLimits limits) {
+  Impl& m = *impl_;
+  if (m.listenFd >= 0) return -1;
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 64) != 0) {
+    const int e = errno;
+    ::close(fd);
+    errno = e;
     return -1;
   }
-  impl_->th = std::thread([this] {
-    if (!impl_->svr.listen_after_bind()) {
-      // stop() also ends listening; only an unexpected end is worth a line.
-    }
-  });
-  return bound;
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  if (::pipe2(m.wakeFd, O_CLOEXEC) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  m.listenFd = fd;
+  m.token = std::move(token);
+  m.apply = std::move(apply);
+  m.limits = limits;
+  m.acceptor = std::thread([&m] { m.acceptLoop(); });
+  return ntohs(a.sin_port);
 }
 
 void ctlStart() {
@@ -221,9 +593,10 @@ void ctlStart() {
       logf("Control socket: using your kept control token (same across launches - turn off on the Show page).");
     }
     static CtlServer server;  // lives until the process ends
-    const int port = server.listen(
-        ctlPort(), [] { return ctlRunToken(); },
-        [](const std::string& cmd, long long scene) { return ctlApplyRequest({}, cmd, scene); });
+    const int port = server.listen(ctlPort(), [] { return ctlRunToken(); },
+                                   [](const CancelToken& ctx, const std::string& cmd, long long scene) {
+                                     return ctlApplyRequest(ctx, cmd, scene);
+                                   });
     if (port < 0) {
       logf("ERROR control socket: could not listen on 127.0.0.1:%d (%v) - is another copy of the program running? "
            "Scripts and stream decks will not reach this one.",

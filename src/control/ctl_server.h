@@ -3,16 +3,19 @@
 // token, the method, no query and a small strictly shaped JSON body.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "base/task.h"
 #include "control/ctl_status.h"
 
 namespace lw {
 
 inline constexpr int kCtlPort = 8790;
 inline constexpr std::size_t kCtlBodyMax = 4096;
+inline constexpr std::size_t kCtlHeaderMax = 8192;
 
 // The request as the handler sees it.
 struct CtlRequest {
@@ -34,12 +37,15 @@ struct CtlReply {
 };
 
 using CtlApplyFn = std::function<ctlStatus(const std::string& command, long long scene)>;
+// The socket's apply: also gets the request's cancellation, which fires when the client hangs up.
+using CtlContextApplyFn = std::function<ctlStatus(const CancelToken& ctx, const std::string& command, long long scene)>;
 
 bool ctlHostOK(std::string_view host);
 bool ctlLoopbackRequest(const CtlRequest& r);
-// The checks that need no body: host rule excluded (the guard answers first). Empty status when the request
-// passed and, for /ctl/cmd, the body is needed next.
+// Handles one request to either endpoint (the host guard has already passed it) and gives the reply.
 CtlReply ctlCommandRequest(const CtlRequest& r, std::string_view token, const CtlApplyFn& apply);
+// Whether every check before the body passes, so the body of a /ctl/cmd request is to be read.
+bool ctlRequestNeedsBody(const CtlRequest& r, std::string_view token);
 // The host guard's plain-text reply body.
 inline constexpr const char* kCtlWrongHostBody = "{\"ok\":false,\"error\":\"wrong host\"}\n";
 
@@ -51,15 +57,25 @@ void ctlStart();
 void setCtlPortForTest(int port);
 int ctlPort();
 
+// How long one connection may take: its request header, its whole request (header and body), and the
+// writing of the reply. One request per connection; the connection closes after the reply.
+struct CtlServerLimits {
+  std::chrono::milliseconds header{5000};
+  std::chrono::milliseconds request{10000};
+  std::chrono::milliseconds write{15000};
+  std::size_t maxConnections = 64;  // connections beyond this are closed at once
+};
+
 // Runs a control socket on 127.0.0.1:port (0 = any free port) with the given token and apply, for tests and
-// ctlStart. Returns the bound port, or -1 when listening failed.
+// ctlStart. listen returns the bound port, or -1 when listening failed (errno tells why).
 class CtlServer {
  public:
   CtlServer();
   ~CtlServer();
   CtlServer(const CtlServer&) = delete;
   CtlServer& operator=(const CtlServer&) = delete;
-  int listen(int port, std::function<std::string()> token, CtlApplyFn apply);
+  int listen(int port, std::function<std::string()> token, CtlContextApplyFn apply, CtlServerLimits limits = {});
+  // Stops accepting, ends open connections and waits for their threads.
   void stop();
 
  private:

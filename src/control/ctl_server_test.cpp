@@ -9,6 +9,7 @@
 #include <atomic>
 #include <thread>
 
+#include "base/clock.h"
 #include "base/data_dir.h"
 #include "base/secret_store.h"
 #include "control/control_client.h"
@@ -68,7 +69,7 @@ struct Recorded {
 class CtlSocket : public ::testing::Test {
  protected:
   void SetUp() override {
-    port = server.listen(0, [] { return kTok; }, [this](const std::string& c, long long s) {
+    port = server.listen(0, [] { return kTok; }, [this](const CancelToken&, const std::string& c, long long s) {
       std::lock_guard lk(mu);
       last = {c, s};
       ctlStatus st;
@@ -167,6 +168,78 @@ TEST_F(CtlSocket, CommandsAreResolvedBeforeTheyAreApplied) {
     EXPECT_EQ(last.command, c.command) << c.body;
     EXPECT_EQ(last.scene, c.scene) << c.body;
   }
+}
+
+// A socket whose every phase has a short limit, and an apply that waits for its request to be withdrawn.
+TEST(CtlSocketLimits, HeaderAndWholeRequestDeadlinesAndHangUps) {
+  CtlServer server;
+  Signal withdrawn;
+  CtlServerLimits limits;
+  limits.header = std::chrono::milliseconds(300);
+  limits.request = std::chrono::milliseconds(900);
+  const int port = server.listen(
+      0, [] { return kTok; },
+      [&](const CancelToken& ctx, const std::string&, long long) {
+        for (int i = 0; i < 500 && !ctx.canceled(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (ctx.canceled()) withdrawn.fire();
+        return ctlStatus{};
+      },
+      limits);
+  ASSERT_GT(port, 0);
+  auto connectTo = [&] {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    timeval tv{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    return fd;
+  };
+  auto readAll = [](int fd) {
+    std::string out;
+    char buf[4096];
+    for (;;) {
+      ssize_t n = recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      out.append(buf, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    return out;
+  };
+  const std::string head = "POST /ctl/cmd HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + kTok +
+                           "\r\nContent-Length: 20\r\n\r\n";
+  // A header that never ends is cut off without a reply.
+  int fd = connectTo();
+  ::send(fd, head.data(), 20, MSG_NOSIGNAL);
+  EXPECT_EQ(readAll(fd), "");
+  // A header sent a byte at a time, each byte quickly, still has to arrive within the header limit.
+  fd = connectTo();
+  std::thread drip([fd, &head] {
+    for (char c : head) {
+      if (::send(fd, &c, 1, MSG_NOSIGNAL) != 1) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  const std::string dripped = readAll(fd);
+  drip.join();
+  EXPECT_EQ(dripped, "");
+  // A header in time with a body that stops short: the whole-request limit ends the read, and the body
+  // cannot be read.
+  fd = connectTo();
+  const std::string partial = head + R"({"command")";
+  ::send(fd, partial.data(), partial.size(), MSG_NOSIGNAL);
+  const std::string reply = readAll(fd);
+  EXPECT_EQ(statusOf(reply), 400) << reply;
+  EXPECT_EQ(bodyOf(reply), err("command too large"));
+  // A client that hangs up withdraws its request.
+  fd = connectTo();
+  const std::string get = "GET /ctl/status HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + kTok + "\r\n\r\n";
+  ::send(fd, get.data(), get.size(), MSG_NOSIGNAL);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  close(fd);
+  EXPECT_TRUE(withdrawn.waitFor(std::chrono::seconds(5)));
 }
 
 TEST(CtlHost, Rule) {
@@ -310,16 +383,38 @@ TEST_F(CtlPipeline, OneRequestAtATimeAndAPanicFreesTheSlot) {
 }
 
 TEST_F(CtlPipeline, AStalledGuiThreadGivesTheMayStillFinishReply) {
-  Signal release;
-  hostPtr->openProjector = [&] { release.waitFor(std::chrono::seconds(5)); };
-  auto s = ctlApplyQueued("projector_open", 0);
-  EXPECT_EQ(s.Message, "uncertain: command started and may still finish; do not retry");
+  // An 11 s stall of the GUI thread, on a clock the test moves.
+  FakeClock clock;
+  hostPtr->clock = &clock;
+  hostPtr->limit = std::chrono::seconds(10);
+  Signal entered, release;
+  hostPtr->openProjector = [&] {
+    entered.fire();
+    release.waitFor(std::chrono::seconds(5));
+  };
+  ctlStatus s;
+  std::thread caller([&] { s = ctlApplyQueued("projector_open", 0); });
+  ASSERT_TRUE(entered.waitFor(std::chrono::seconds(5)));
+  for (int i = 0; i < 500 && clock.sleepers() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  clock.advance(std::chrono::seconds(11));
+  caller.join();
+  EXPECT_EQ(ctlStatusJSON(s),
+            "{\"calibration_active\":false,\"ok\":false,\"scene\":0,\"scenes\":0,\"name\":\"\",\"paused\":false,"
+            "\"blackout\":false,\"version\":\"v1\",\"message\":\"uncertain: command started and may still finish; do "
+            "not retry\"}\n");
   // Until the stalled command ends, every request is refused.
   EXPECT_EQ(ctlApplyQueued("status", -1).Message, "not admitted: another control request is active");
   release.fire();
-  for (int i = 0; i < 200 && !ctlApplyQueued("status", -1).Ok; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_TRUE(ctlApplyQueued("status", -1).Ok);
+  hostPtr->clock = nullptr;
+  hostPtr->limit = std::chrono::milliseconds(2000);
+  bool admitted = false;
+  for (int i = 0; i < 400 && !admitted; ++i) {
+    admitted = ctlApplyQueued("status", -1).Ok;
+    if (!admitted) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(admitted);
   // A job the GUI thread never reaches is given up before start.
+  hostPtr->limit = std::chrono::milliseconds(200);
   hostPtr->post = [](std::function<void()>) {};
   EXPECT_EQ(ctlApplyQueued("status", -1).Message, "not admitted: cancelled before start");
   ctlSetShutdown();
@@ -327,10 +422,62 @@ TEST_F(CtlPipeline, AStalledGuiThreadGivesTheMayStillFinishReply) {
   ctlResetShutdownForTest();
 }
 
+TEST_F(CtlPipeline, TheLiveSocketAdmitsOneRequestAtATime) {
+  CtlServer server;
+  const int port = server.listen(0, [] { return kTok; }, [](const CancelToken& ctx, const std::string& c, long long s) {
+    return ctlApplyRequest(ctx, c, s);
+  });
+  ASSERT_GT(port, 0);
+  Signal entered, go;
+  hostPtr->limit = std::chrono::milliseconds(5000);
+  hostPtr->post = [this, &entered, &go, first = std::make_shared<std::atomic<bool>>(true)](std::function<void()> f) {
+    std::lock_guard lk(qmu);
+    if (first->exchange(false)) {
+      queue.push_back([&entered, &go] {
+        entered.fire();
+        go.waitFor(std::chrono::seconds(5));
+      });
+    }
+    queue.push_back(std::move(f));
+    qcv.notify_all();
+  };
+  // Two status reads at the same moment: the one admitted waits on the GUI thread until the other was
+  // answered, so exactly one of them is refused as busy.
+  std::string replies[2];
+  std::atomic<int> answered{0};
+  std::vector<std::thread> clients;
+  for (int i = 0; i < 2; ++i) {
+    clients.emplace_back([&, i] {
+      replies[i] = bodyOf(rawExchange(port, request("GET", "/ctl/status", "")));
+      ++answered;
+    });
+  }
+  ASSERT_TRUE(entered.waitFor(std::chrono::seconds(5)));
+  for (int i = 0; i < 1000 && answered == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  go.fire();
+  for (auto& t : clients) t.join();
+  const std::string busy =
+      "{\"calibration_active\":false,\"ok\":false,\"scene\":0,\"scenes\":0,\"name\":\"\",\"paused\":false,"
+      "\"blackout\":false,\"version\":\"\",\"message\":\"not admitted: another control request is active\"}\n";
+  EXPECT_EQ((replies[0] == busy) + (replies[1] == busy), 1) << replies[0] << replies[1];
+  EXPECT_EQ((replies[0].find("\"ok\":true") != std::string::npos) + (replies[1].find("\"ok\":true") != std::string::npos),
+            1);
+
+  // A command that throws on the GUI thread gives the uncertain reply, and the next request is admitted.
+  hostPtr->player = []() -> std::shared_ptr<Player> { throw std::runtime_error("boom"); };
+  EXPECT_EQ(bodyOf(rawExchange(port, request("POST", "/ctl/cmd", R"({"command":"next"})"))),
+            "{\"calibration_active\":false,\"ok\":false,\"scene\":0,\"scenes\":0,\"name\":\"\",\"paused\":false,"
+            "\"blackout\":false,\"version\":\"v1\",\"message\":\"uncertain: started callback failed; do not retry\"}\n");
+  hostPtr->player = [this] { return player; };
+  EXPECT_NE(bodyOf(rawExchange(port, request("POST", "/ctl/cmd", R"({"command":"next"})"))).find("\"scene\":2,"),
+            std::string::npos);
+}
+
 TEST_F(CtlPipeline, TheClientPrintsTheRecordsAndTheSceneReallyChanges) {
   CtlServer server;
-  const int port = server.listen(0, [] { return kTok; },
-                                 [](const std::string& c, long long s) { return ctlApplyRequest({}, c, s); });
+  const int port = server.listen(0, [] { return kTok; }, [](const CancelToken& ctx, const std::string& c, long long s) {
+    return ctlApplyRequest(ctx, c, s);
+  });
   ASSERT_GT(port, 0);
   setCtlPortForTest(port);
   auto run = [](std::vector<std::string> args) {

@@ -127,9 +127,9 @@ Status ctlPersistToken(const fs::path& dataFolder, std::string_view token) {
   auto sealed = dpapiProtect(token);
   if (!sealed) return std::unexpected(sealed.error());
   const fs::path file = dataFolder / kTokenFile;
-  if (auto s = writeFileAtomic(file, *sealed); !s) return s;
+  // Owner-only from the moment the file exists; the atomic writer's .bak copy is removed below.
+  if (auto s = writeFileAtomicPrivate(file, *sealed); !s) return s;
   std::error_code ec;
-  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, ec);
   {
     std::lock_guard lk(gMu);
     gWritten.insert(normalPath(file));

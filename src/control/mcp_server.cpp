@@ -371,7 +371,7 @@ void readerTask(Session& s, std::FILE* in) {
     if (c == EOF) break;
   }
   std::lock_guard lk(s.mu);
-  if (tooLong) inputErr = Error("bufio.Scanner: token too long");
+  if (tooLong) inputErr = Error("MCP input line longer than 65536 bytes");
   s.end(inputErr);
 }
 
@@ -393,8 +393,11 @@ std::optional<std::string> ctlMCPID(const std::string& raw) {
 }
 
 Status ctlMCPServeSession(std::FILE* in, std::FILE* out, CtlForwardFn forward) {
-  Session s;
-  std::thread reader([&] { readerTask(s, in); });
+  // The reader shares the session, so that a reader still blocked on input after a failed write never
+  // outlives what it touches.
+  auto shared = std::make_shared<Session>();
+  Session& s = *shared;
+  std::thread reader([shared, in] { readerTask(*shared, in); });
   bool initialized = false, ready = false;
   std::optional<Error> writeErr;
   auto write = [&](const std::string& reply) {

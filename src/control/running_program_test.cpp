@@ -1,0 +1,180 @@
+// The real program, headless, with a three-scene project in a private data folder: the command-line client
+// and the official MCP client library drive it through its control socket.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "base/data_dir.h"
+#include "base/json.h"
+#include "platform/process.h"
+#include "testing/temp_dir.h"
+
+namespace lw {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const char* kShow = R"({"name": "Show", "map": {"mode": "identity"}, "photocam": "",
+  "surfaces": [{"id": "s1", "name": "wall"}],
+  "scenes": [{"id": "a", "name": "Opening", "duration": 900}, {"id": "b", "name": "Middle", "duration": 900},
+             {"id": "c", "name": "Finale", "duration": 900}]})";
+
+// The status record's keys in their fixed order; the first eight are always there.
+const std::vector<std::string> kStatusKeys = {
+    "calibration_active", "ok",         "scene",     "scenes",        "name",        "paused",
+    "blackout",           "version",    "projector_open", "camera_open", "calibrated", "calib_rms",
+    "calib_status",       "est_fps_render_work", "frame_ms", "message", "error"};
+
+// Checks that a record's keys follow the fixed order, with every always-present key there.
+void expectStatusShape(const json::Value& v, const std::string& text) {
+  ASSERT_TRUE(v.isObject()) << text;
+  std::size_t at = 0;
+  std::vector<std::string> seen;
+  for (const auto& [k, _] : v.members()) {
+    auto it = std::find(kStatusKeys.begin() + static_cast<long>(at), kStatusKeys.end(), k);
+    ASSERT_NE(it, kStatusKeys.end()) << "key " << k << " out of order or unknown: " << text;
+    at = static_cast<std::size_t>(it - kStatusKeys.begin()) + 1;
+    seen.push_back(k);
+  }
+  ASSERT_GE(seen.size(), 8u) << text;
+  EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 8),
+            std::vector<std::string>(kStatusKeys.begin(), kStatusKeys.begin() + 8))
+      << text;
+}
+
+class ControlRunningProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    exe_ = (executableDir() / "lumaweave").string();
+    if (!fs::exists(exe_)) GTEST_SKIP() << "the program is not built beside the tests (" << exe_ << ")";
+    testing::writeFile(dir_ / "Lumaweave" / "projects" / "show.json", kShow);
+    auto c = ChildProcess::start({exe_}, {"LW_PLATFORM=headless", "LOCALAPPDATA=" + dir_.path().string(),
+                                          "HOME=" + dir_.path().string(), "LW_CTL_TEST_PORT=0"});
+    ASSERT_TRUE(c) << c.error().message();
+    program_ = std::move(*c);
+    const std::string up = "Control socket: up on http://127.0.0.1:";
+    ASSERT_TRUE(program_->readUntil(
+        [&](const std::string&) { return log().find("entering the message loop.") != std::string::npos; }, 60s))
+        << log();
+    const std::string text = log();
+    const auto p = text.find(up);
+    ASSERT_NE(p, std::string::npos) << text;
+    port_ = std::atoi(text.c_str() + p + up.size());
+    ASSERT_GT(port_, 0) << text;
+  }
+  void TearDown() override {
+    if (!program_) return;
+    program_->terminate();
+    EXPECT_EQ(program_->wait(30s), 0) << log();
+    // A normal close leaves no token file behind.
+    EXPECT_FALSE(fs::exists(dir_ / "Lumaweave" / "ctl-token.bin"));
+  }
+
+  std::string log() const {
+    return (program_ ? program_->output() : std::string()) +
+           testing::readFile(dir_ / "Lumaweave" / "lumaweave-native.log");
+  }
+
+  // Runs a second copy of the program with these arguments, against the running one; its standard output.
+  std::string runClient(const std::vector<std::string>& args) {
+    ProcessSpec spec;
+    spec.argv = {"/usr/bin/env", "LW_CTL_TEST_PORT=" + std::to_string(port_),
+                 "LOCALAPPDATA=" + dir_.path().string(), "HOME=" + dir_.path().string(), exe_};
+    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+    auto r = runProcess(spec, 30s);
+    EXPECT_TRUE(r && r->ok()) << (r ? r->err : r.error().message());
+    if (!r) return "";
+    EXPECT_EQ(r->err, "") << "the client writes only its result line";
+    return r->out;
+  }
+
+  testing::TempDir dir_;
+  std::string exe_;
+  std::unique_ptr<ChildProcess> program_;
+  int port_ = 0;
+};
+
+TEST_F(ControlRunningProgram, CommandLineClientChangesTheScene) {
+  struct Step {
+    std::vector<std::string> args;
+    long long scene;
+    std::string name;
+  };
+  const Step steps[] = {
+      {{"--ctl=status"}, 1, "Opening"},
+      {{"--ctl=next"}, 2, "Middle"},
+      {{"--ctl=status"}, 2, "Middle"},
+      {{"--ctl=scene", "--scene=3"}, 3, "Finale"},
+      {{"-ctl", "state"}, 3, "Finale"},
+      {{"--ctl", "skip"}, 1, "Opening"},  // a manual step wraps around
+  };
+  for (const auto& s : steps) {
+    const std::string out = runClient(s.args);
+    ASSERT_TRUE(out.ends_with("\n\n")) << s.args[0] << ": the socket's line plus the client's line break\n" << out;
+    auto v = json::parse(out);
+    ASSERT_TRUE(v) << out;
+    expectStatusShape(*v, out);
+    EXPECT_EQ(v->findExact("ok")->asBool(), true) << out;
+    EXPECT_EQ(v->findExact("scene")->toInt().value_or(0), s.scene) << s.args[0] << "\n" << out;
+    EXPECT_EQ(v->findExact("scenes")->toInt().value_or(0), 3) << out;
+    EXPECT_EQ(v->findExact("name")->asString(), s.name) << out;
+    EXPECT_EQ(v->findExact("version")->asString(), "0.98.340-experimental1");
+    // Nothing is open and nothing is calibrated: those keys are left out.
+    for (const char* absent : {"projector_open", "camera_open", "calibrated", "calib_rms", "message", "error"}) {
+      EXPECT_EQ(v->findExact(absent), nullptr) << absent << " in " << out;
+    }
+    EXPECT_EQ(v->findExact("calib_status")->asString(), "identity") << out;
+  }
+  // The running copy logged the commands it carried out (a status read ends in a space).
+  const std::string text = log();
+  auto hasLine = [&](const std::string& want) {
+    std::size_t p = 0;
+    while (p < text.size()) {
+      std::size_t e = text.find('\n', p);
+      if (e == std::string::npos) e = text.size();
+      std::string line = text.substr(p, e - p);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.ends_with(want)) return true;
+      p = e + 1;
+    }
+    return false;
+  };
+  for (const char* want : {"Control socket: next ", "Control socket: scene scene 3", "Control socket: status "}) {
+    EXPECT_TRUE(hasLine(want)) << want << "\n" << text;
+  }
+  // Refusals come from the client itself or from the socket, as one JSON line.
+  EXPECT_EQ(runClient({"--ctl=scene", "--scene=0"}), "{\"error\":\"invalid scene index\",\"ok\":false}\n");
+  EXPECT_EQ(runClient({"--ctl=next", "--token=00000000000000000000000000000000"}),
+            "{\"error\":\"control returned HTTP 403\",\"ok\":false}\n");
+  EXPECT_NE(runClient({"--ctl=calibrate", "--mode=super"}).find("\"message\":\"accepted: calibration started"),
+            std::string::npos);
+}
+
+TEST_F(ControlRunningProgram, OfficialMcpClientDrivesTheProgram) {
+  const std::string node = findExecutable("node");
+  if (node.empty()) GTEST_SKIP() << "node is not installed (make deps installs it)";
+  const char* env = std::getenv("LW_MCP_SDK_DIR");
+  const fs::path sdk = env && *env ? fs::path(env) : fs::path(LW_SOURCE_DIR) / "build" / "mcp-sdk-test";
+  if (!fs::exists(sdk / "node_modules" / "@modelcontextprotocol" / "sdk" / "package.json")) {
+    GTEST_SKIP() << "the MCP client library is not installed in " << sdk.string()
+                 << " (make deps installs it with scripts/install-mcp-sdk.sh)";
+  }
+  ProcessSpec spec;
+  spec.argv = {node, std::string(LW_SOURCE_DIR) + "/src/control/testdata/mcp_sdk/mcp_sdk_check.mjs", sdk.string(),
+               exe_, dir_.path().string(), std::to_string(port_)};
+  auto r = runProcess(spec, 60s);
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_TRUE(r->ok()) << r->out << r->err;
+  EXPECT_NE(r->out.find("mcp-sdk-check: all steps passed"), std::string::npos) << r->out << r->err;
+  // The scene the tools chose is the player's: the command-line client sees it too.
+  auto v = json::parse(runClient({"--ctl=status"}));
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->findExact("scene")->toInt().value_or(0), 1);
+}
+
+}  // namespace
+}  // namespace lw
