@@ -138,6 +138,18 @@ TEST_F(CtlSocket, RawRequestsGetTheExactAnswers) {
       {"next super", request("POST", "/ctl/cmd", R"({"command":"next","mode":"super"})"), 400, err("invalid command")},
       {"empty object", request("POST", "/ctl/cmd", "{}"), 400, err("invalid command")},
       {"other path", request("GET", "/ctl/other", ""), 404, "404 page not found\n"},
+      // What the HTTP layer itself refuses or accepts.
+      {"no Host", "GET /ctl/status HTTP/1.1\r\nAuthorization: Bearer " + kTok + "\r\n\r\n", 403, kCtlWrongHostBody},
+      {"bad request line", "GET /ctl/status\r\nHost: 127.0.0.1\r\n\r\n", 400, "400 Bad Request"},
+      {"other protocol", "GET /ctl/status HTTP/2.0\r\nHost: 127.0.0.1\r\n\r\n", 505, "505 HTTP Version Not Supported"},
+      {"folded header", request("GET", "/ctl/status", "", "X-A: 1\r\n  more\r\n"), 400, "400 Bad Request"},
+      {"header too large", request("GET", "/ctl/status", "", "X-Pad: " + std::string(9000, 'a') + "\r\n"), 431,
+       "431 Request Header Fields Too Large"},
+      {"chunked body", request("POST", "/ctl/cmd", "", "Transfer-Encoding: chunked\r\n"), 501, "501 Not Implemented"},
+      {"two lengths", request("POST", "/ctl/cmd", R"({"command":"next"})", "Content-Length: 3\r\n"), 400,
+       "400 Bad Request"},
+      {"bare line feeds", "GET /ctl/status HTTP/1.1\nHost: 127.0.0.1\nAuthorization: Bearer " + kTok + "\n\n", 200, ok},
+      {"expect continue", request("POST", "/ctl/cmd", R"({"command":"next"})", "Expect: 100-continue\r\n"), 200, ok},
   };
   for (const auto& c : cases) {
     const std::string reply = rawExchange(port, c.req);

@@ -146,12 +146,53 @@ TEST_F(ControlRunningProgram, CommandLineClientChangesTheScene) {
   for (const char* want : {"Control socket: next ", "Control socket: scene scene 3", "Control socket: status "}) {
     EXPECT_TRUE(hasLine(want)) << want << "\n" << text;
   }
+  // The token never reaches the log: no run of 32 hexadecimal digits appears in it.
+  int run = 0;
+  for (char c : text) {
+    run = std::isxdigit(static_cast<unsigned char>(c)) ? run + 1 : 0;
+    ASSERT_LT(run, 32) << text;
+  }
   // Refusals come from the client itself or from the socket, as one JSON line.
   EXPECT_EQ(runClient({"--ctl=scene", "--scene=0"}), "{\"error\":\"invalid scene index\",\"ok\":false}\n");
   EXPECT_EQ(runClient({"--ctl=next", "--token=00000000000000000000000000000000"}),
             "{\"error\":\"control returned HTTP 403\",\"ok\":false}\n");
   EXPECT_NE(runClient({"--ctl=calibrate", "--mode=super"}).find("\"message\":\"accepted: calibration started"),
             std::string::npos);
+}
+
+TEST_F(ControlRunningProgram, ASecondCopyLeavesTheListeningCopysTokenAlone) {
+  const fs::path tokenFile = dir_ / "Lumaweave" / "ctl-token.bin";
+  ASSERT_TRUE(fs::exists(tokenFile));
+  EXPECT_EQ(fs::status(tokenFile).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  const std::string sealed = testing::readFile(tokenFile);
+  {
+    // The same data folder and the port already taken: the second copy runs without a control socket.
+    auto c = ChildProcess::start({exe_}, {"LW_PLATFORM=headless", "LOCALAPPDATA=" + dir_.path().string(),
+                                          "HOME=" + dir_.path().string(), "LW_CTL_TEST_PORT=" + std::to_string(port_)});
+    ASSERT_TRUE(c) << c.error().message();
+    auto& second = *c;
+    ASSERT_TRUE(second->readUntil(
+        [&](const std::string&) {
+          return testing::readFile(dir_ / "Lumaweave" / "lumaweave-native.log").find("could not listen on 127.0.0.1:") !=
+                 std::string::npos;
+        },
+        60s))
+        << log();
+    ASSERT_TRUE(second->readUntil(
+        [&](const std::string&) {
+          const std::string t = testing::readFile(dir_ / "Lumaweave" / "lumaweave-native.log");
+          const auto loop = t.rfind("entering the message loop.");
+          return loop != std::string::npos && loop > t.find("could not listen on 127.0.0.1:");
+        },
+        60s))
+        << log();
+    second->terminate();
+    EXPECT_EQ(second->wait(30s), 0);
+  }
+  EXPECT_EQ(testing::readFile(tokenFile), sealed);
+  auto v = json::parse(runClient({"--ctl=status"}));
+  ASSERT_TRUE(v);
+  EXPECT_TRUE(v->findExact("ok")->asBool());
 }
 
 TEST_F(ControlRunningProgram, OfficialMcpClientDrivesTheProgram) {
