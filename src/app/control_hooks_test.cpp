@@ -1,0 +1,59 @@
+#include "app/control_hooks.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "app/app.h"
+#include "calibration/calibration_state.h"
+#include "camera/camera_command.h"
+#include "control/ctl_commands.h"
+#include "render/player.h"
+#include "testing/log_capture.h"
+
+namespace lw {
+namespace {
+
+// The control commands see the program's calibration flag and camera-job slot, and the calibration and
+// reset stand-ins report in the log what they could not do.
+TEST(ControlHooks, CommandsSeeTheCalibrationAndCameraState) {
+  testing::LogCapture cap;
+  App a;
+  auto p = std::make_shared<Project>();
+  p->scenes.emplace();
+  p->scenes->push_back(Scene{});
+  p->map.mode = "identity";
+  a.pl = newPlayer(p, {});
+  auto host = makeCtlHost(a);
+
+  EXPECT_EQ(ctlFullStatus(*host).CalibStatus, "identity");
+  bool job = true;
+  a.services.camJobRunning = [&job] { return job; };
+  EXPECT_EQ(ctlFullStatus(*host).CalibStatus, "busy");
+  EXPECT_EQ(ctlApply(*host, "calibrate", 0).Message, "camera/calibration already busy");
+  job = false;
+  setCalibrationActive(true);
+  EXPECT_TRUE(ctlFullStatus(*host).CalibrationActive);
+  EXPECT_EQ(ctlApply(*host, "exposure_lock", 0).Message, "camera job owns exposure");
+  setCalibrationActive(false);
+
+  const auto before = cameraCommandNow().ticket;
+  EXPECT_TRUE(ctlApply(*host, "calib_stop", 0).Ok);
+  EXPECT_NE(cameraCommandNow().ticket, before);  // queued camera work is superseded
+  auto reset = ctlApply(*host, "calib_reset", 0);
+  EXPECT_FALSE(reset.Ok);
+  EXPECT_EQ(reset.Message, "reset cancelled or failed; inspect app log");
+  EXPECT_EQ(ctlApply(*host, "exposure_lock", 0).Message,
+            "Camera controls unavailable on this capture path; no lock verified.");
+  EXPECT_EQ(ctlApply(*host, "calibrate_super", 0).Message,
+            "accepted: calibration started asynchronously; inspect calibration_active and app log for outcome");
+  const std::string want = "Local calibration (super) could not run";
+  for (int i = 0; i < 500 && cap.text().find(want) == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_NE(cap.text().find(want), std::string::npos) << cap.text();
+  EXPECT_NE(cap.text().find("Stop all calibrations requested."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lw
