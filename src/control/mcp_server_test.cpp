@@ -20,7 +20,8 @@ struct Run {
 
 // Runs a session over pipes: writes the input, waits for `replies` reply lines, then ends the input (so the
 // end of input never overtakes a call) and collects the rest.
-Run serve(const std::string& input, CtlForwardFn fwd = {}, int replies = -1) {
+Run serve(const std::string& input, CtlForwardFn fwd = {}, int replies = -1,
+          const std::function<void()>& beforeEnd = {}) {
   Run r;
   int inP[2], outP[2];
   EXPECT_EQ(pipe(inP), 0);
@@ -45,6 +46,7 @@ Run serve(const std::string& input, CtlForwardFn fwd = {}, int replies = -1) {
     r.out += c;
     if (c == '\n') ++seen;
   }
+  if (beforeEnd) beforeEnd();
   close(inP[1]);
   while (read(outP[0], &c, 1) == 1) r.out += c;
   session.join();
@@ -186,6 +188,26 @@ TEST(Mcp, CancellationOfAQueuedCall) {
   auto ls = lines(r.out);
   ASSERT_EQ(ls.size(), 3u) << r.out;
   EXPECT_NE(ls[2].find("request cancelled before dispatch"), std::string::npos) << ls[2];
+}
+
+TEST(Mcp, EndOfInputCancelsTheCallInFlightAndStillAnswersIt) {
+  std::atomic<bool> sawCancel{false};
+  Signal forwarding;
+  auto fwd = [&](const CancelToken& ctx, const std::string&, long long, const std::string&) -> Result<std::string> {
+    forwarding.fire();
+    for (int i = 0; i < 500 && !ctx.canceled(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    sawCancel = ctx.canceled();
+    return fail("local control unavailable");
+  };
+  // The input ends while the call is being forwarded.
+  auto r = serve(kInit + R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":{"name":"status"}})" "\n", fwd, 1,
+                 [&] { ASSERT_TRUE(forwarding.waitFor(std::chrono::seconds(5))); });
+  EXPECT_TRUE(r.status) << r.status.error().message();
+  EXPECT_TRUE(sawCancel);
+  auto ls = lines(r.out);
+  ASSERT_EQ(ls.size(), 2u) << r.out;
+  EXPECT_EQ(ls[1],
+            R"({"id":5,"jsonrpc":"2.0","result":{"content":[{"text":"{\"error\":\"local control unavailable\",\"ok\":false}","type":"text"}],"isError":true}})");
 }
 
 }  // namespace
