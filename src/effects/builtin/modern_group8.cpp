@@ -51,7 +51,9 @@ rgb out(const P8& p, double R, double G, double B) {
 }
 
 // An index from a hash in [0, 1) into a table of n entries.
-std::size_t pick(double h, int n) { return static_cast<std::size_t>(std::clamp<std::int64_t>(truncToI64(n * h), 0, n - 1)); }
+std::size_t pick(double h, int n) {
+  return static_cast<std::size_t>(std::clamp<std::int64_t>(truncToI64(n * h), 0, n - 1));
+}
 
 rgb volumetricFog(const P8& p) {
   const modernCall& a = p.a;

@@ -130,7 +130,8 @@ TEST(ModernM2Live, WindowsAndDoorsMoveTheirEffects) {
   // The vortex centres on the first door.
   Ctx door({box("window", 0.6, 0.3, 0.8, 0.5), box("door", 0.1, 0.4, 0.3, 1.0)});
   EXPECT_TRUE(same(live("m2-vortex", 0.2, 0.7, door.c).c, plain("m2-vortex", 0.5, 0.5, 1)));
-  EXPECT_TRUE(same(live("m2-vortex", 0.4, 0.9, door.c).c, plain("m2-vortex", 0.4 - (0.1 + 0.3) / 2 + 0.5, 0.9 - (0.4 + 1.0) / 2 + 0.5, 1)));
+  EXPECT_TRUE(same(live("m2-vortex", 0.4, 0.9, door.c).c,
+                   plain("m2-vortex", 0.4 - (0.1 + 0.3) / 2 + 0.5, 0.9 - (0.4 + 1.0) / 2 + 0.5, 1)));
 }
 
 TEST(ModernM2Live, TagsAndPeople) {
@@ -168,8 +169,8 @@ TEST(ModernM2Live, TagsAndPeople) {
   EXPECT_TRUE(same(live("m2-quantumfield", 0.4, 0.6, people).c, plain("m2-quantumfield", 0.4, 0.6, 1.15)));
   EXPECT_TRUE(same(live("m2-bioluminescence", 0.4, 0.6, people).c, plain("m2-bioluminescence", 0.4, 0.6, 1.2)));
   for (double t : {0.0, 0.8, 2.4}) {
-    EXPECT_TRUE(same(live("m2-vortex", 0.4, 0.6, people, t).c, plain("m2-vortex", 0.4, 0.6, 1 + 0.3 * std::sin(2 * t), t)))
-        << t;
+    rgb want = plain("m2-vortex", 0.4, 0.6, 1 + 0.3 * std::sin(2 * t), t);
+    EXPECT_TRUE(same(live("m2-vortex", 0.4, 0.6, people, t).c, want)) << t;
   }
   EXPECT_TRUE(same(live("m2-godray", 0.4, 0.6, people).c, plain("m2-godray", 0.4, 0.6, 1)));
 }
