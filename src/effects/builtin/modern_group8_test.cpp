@@ -246,31 +246,45 @@ TEST(ModernGroup8, HostileNumbersGiveColoursInRange) {
   }
 }
 
-// Contact sheet: every effect on a small tile through the renderer's router, unset colours in the upper
-// half and set colours in the lower half; the last tile of each half shows the cells long after the hue
-// has turned once.
-constexpr int kTileW = 64, kTileH = 36, kCols = 5, kRowsHalf = 4;
-constexpr int kSheetW = kTileW * kCols, kSheetH = kTileH * kRowsHalf * 2;
+// Contact sheet: every effect on a small tile, in three sections of four rows: unset colours and set colours
+// through the renderer's router on an empty room, then unset colours through the front on a fixture room
+// (a window top left, a door on the right, a sofa below the middle, a night-sky and ocean photo, people,
+// music, rings of ripples, and depth left of u = 0.7). The last tile of each section shows the cells long
+// after the hue has turned once.
+constexpr int kTileW = 64, kTileH = 36, kCols = 5, kRowsPerSection = 4, kSections = 3;
+constexpr int kSheetW = kTileW * kCols, kSheetH = kTileH * kRowsPerSection * kSections;
 
 std::vector<std::uint8_t> renderSheet(RowDispatcher& pool) {
   std::vector<std::uint8_t> px(static_cast<std::size_t>(kSheetW) * kSheetH * 4, 0);
   const fxFamilies& fam = fxFamilyRegistry();
   const double aspect = double(kTileW) / kTileH;
-  for (int half = 0; half < 2; ++half) {
-    rgb c1 = half ? rgb{0.95f, 0.55f, 0.2f} : rgb{}, c2 = half ? rgb{0.15f, 0.35f, 0.9f} : rgb{};
+  RichCtx room;
+  room.tags.Subjects = {"sky", "ocean"};
+  room.ctx.Audio.Bass = 0.5, room.ctx.Audio.BeatPulse = 0;
+  for (int r = 0; r < EnvSim::kH; ++r) {
+    for (int c = 0; c < EnvSim::kW; ++c) {
+      double d = std::hypot(c / 95.0 - 0.5, r / 53.0 - 0.5);
+      room.sim.cur[static_cast<std::size_t>(r * EnvSim::kW + c)] = 2 * std::sin(40 * d) * std::exp(-4 * d);
+    }
+  }
+  for (int section = 0; section < kSections; ++section) {
+    rgb c1 = section == 1 ? rgb{0.95f, 0.55f, 0.2f} : rgb{}, c2 = section == 1 ? rgb{0.15f, 0.35f, 0.9f} : rgb{};
     for (int n = 0; n < 20; ++n) {
       std::string_view id = n < 19 ? kIds[n] : "m2-bioluminescence";
       double t = n < 19 ? 3.3 : 400;
       fxResolved r = fxResolve(id, true, fam);
       fxRoutedPlan plan = fxPlanRouted(r.id, r.route, fam, true);
+      std::uint32_t code = modernRouteCode(id);
       auto cells = prepareModernCells(t, 1, aspect);
-      fxCtx ctx;
-      ctx.ModernCells = cells.get();
-      int x0 = (n % kCols) * kTileW, y0 = (half * kRowsHalf + n / kCols) * kTileH;
+      fxCtx empty;
+      empty.ModernCells = cells.get();
+      room.ctx.ModernCells = cells.get();
+      int x0 = (n % kCols) * kTileW, y0 = (section * kRowsPerSection + n / kCols) * kTileH;
       pool.computeRows(kTileH, std::int64_t(kTileW) * kTileH, [&](int y) {
         for (int x = 0; x < kTileW; ++x) {
           double u = (x + 0.5) / kTileW, v = (y + 0.5) / kTileH;
-          rgb c = fxPixelRoutedPlanned(plan, {}, u, v, t, c1, c2, 1, 1, 1, aspect, ctx);
+          rgb c = section < 2 ? fxPixelRoutedPlanned(plan, {}, u, v, t, c1, c2, 1, 1, 1, aspect, empty)
+                              : fxModernLiveCoded(code, id, {}, u, v, t, c1, c2, 1, 1, aspect, room.ctx).c;
           std::size_t o = (static_cast<std::size_t>(y0 + y) * kSheetW + x0 + x) * 4;
           px[o] = static_cast<std::uint8_t>(std::lround(clamp01(c.r) * 255));
           px[o + 1] = static_cast<std::uint8_t>(std::lround(clamp01(c.g) * 255));
