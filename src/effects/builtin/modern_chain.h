@@ -15,6 +15,19 @@
 
 namespace lw {
 
+// The "m2-" ids of the last link, all routed to its context-aware front.
+#define LW_MODERN_M8_IDS(X)                                                                                  \
+  X(M2Aurora, "m2-aurora", M8Live) X(M2Bioluminescence, "m2-bioluminescence", M8Live)                        \
+  X(M2Biomechanic, "m2-biomechanic", M8Live) X(M2Caustics, "m2-caustics", M8Live)                            \
+  X(M2Crystalline, "m2-crystalline", M8Live) X(M2DeepSpace, "m2-deepspace", M8Live)                          \
+  X(M2FluidMetal, "m2-fluidmetal", M8Live) X(M2FrostedGlass, "m2-frostedglass", M8Live)                      \
+  X(M2GodRay, "m2-godray", M8Live) X(M2Holographic, "m2-holographic", M8Live)                                \
+  X(M2InkMarble, "m2-inkmarble", M8Live) X(M2LavaFloor, "m2-lavafloor", M8Live)                              \
+  X(M2NeonRain, "m2-neonrain", M8Live) X(M2Noctiluca, "m2-noctiluca", M8Live)                                \
+  X(M2Phosphene, "m2-phosphene", M8Live) X(M2QuantumField, "m2-quantumfield", M8Live)                        \
+  X(M2SolarSurface, "m2-solarsurface", M8Live) X(M2VolumetricFog, "m2-volumetricfog", M8Live)                \
+  X(M2Vortex, "m2-vortex", M8Live)
+
 // Every id of the front's routing table, by destination.
 #define LW_MODERN_IDS(X)                                                                                     \
   X(Bats, "m-bats", Link1) X(Blood, "m-blood", Link1) X(DoorTrim, "m-doortrim", Link1)                       \
@@ -45,6 +58,7 @@ enum class modernFx : std::uint16_t {
   None,
 #define LW_X(name, id, dest) name,
   LW_MODERN_IDS(LW_X)
+  LW_MODERN_M8_IDS(LW_X)
 #undef LW_X
       Count
 };
@@ -106,6 +120,7 @@ fxClaim modernLink7(modernFx fx, const modernCall& a, const fxCtx* ctx);
 fxClaim modernLink8(modernFx fx, const modernCall& a, const modernCellFrame* cells);
 fxClaim fxModern8Live(std::string_view id, fxClock now, double u, double v, double t, rgb c1, rgb c2,
                       double scale, double inten, double aspect, const fxCtx& ctx);
+fxClaim modernLive8(modernFx fx, const modernCall& a, const fxCtx& ctx);  // fxModern8Live on a resolved effect
 
 // The front: the only entry from the effect core (same argument order as the core's live slot).
 fxClaim fxModernLive(std::string_view id, fxClock now, double u, double v, double t, rgb c1, rgb c2,

@@ -18,11 +18,6 @@ constexpr std::string_view kLink7Ids[] = {
     "m-frost", "m-garland", "m-glitch", "m-grain", "m-honeycomb", "m-inkdrop", "m-lasergrid", "m-meteor",
     "m-oldfilm", "m-ornaments", "m-radar", "m-smoke", "m-sonar", "m-sparkler", "m-spotlight", "m-tunnel",
     "m-vhs", "m-vu", "m-wormhole"};
-constexpr std::string_view kM8Ids[] = {
-    "m2-aurora", "m2-bioluminescence", "m2-biomechanic", "m2-caustics", "m2-crystalline", "m2-deepspace",
-    "m2-fluidmetal", "m2-frostedglass", "m2-godray", "m2-holographic", "m2-inkmarble", "m2-lavafloor",
-    "m2-neonrain", "m2-noctiluca", "m2-phosphene", "m2-quantumfield", "m2-solarsurface", "m2-volumetricfog",
-    "m2-vortex"};
 constexpr std::string_view kExtremeIds[] = {
     "m-ext-anaglyph", "m-ext-aquarium", "m-ext-arcade", "m-ext-audio", "m-ext-batons", "m-ext-breathe",
     "m-ext-chroma", "m-ext-cloth", "m-ext-constellation", "m-ext-coral", "m-ext-corner", "m-ext-depth",
@@ -43,8 +38,9 @@ constexpr std::string_view kCamlabIds[] = {
     "m-cam-windows"};
 
 constexpr std::size_t kOwnCount = static_cast<std::size_t>(modernFx::Count) - 1;
-constexpr std::size_t kRouteCount = kOwnCount + std::size(kLink7Ids) + std::size(kM8Ids) +
-                                    std::size(kExtremeIds) + std::size(kScenesIds) + std::size(kCamlabIds);
+constexpr std::size_t kRouteCount = kOwnCount + std::size(kLink7Ids) + std::size(kExtremeIds) +
+                                    std::size(kScenesIds) + std::size(kCamlabIds);
+static_assert(kRouteCount == 184, "the routing table holds 184 ids");
 
 // Sorted by (length, bytes), so a lookup compares lengths before contents.
 struct routeTable {
@@ -53,12 +49,12 @@ struct routeTable {
     std::size_t n = 0;
 #define LW_X(name, id, dest) rows[n++] = {id, {modernDest::dest, modernFx::name}};
     LW_MODERN_IDS(LW_X)
+    LW_MODERN_M8_IDS(LW_X)
 #undef LW_X
     auto add = [&](std::span<const std::string_view> ids, modernDest d) {
       for (std::string_view id : ids) rows[n++] = {id, {d, modernFx::None}};
     };
     add(kLink7Ids, modernDest::Link7);
-    add(kM8Ids, modernDest::M8Live);
     add(kExtremeIds, modernDest::Extreme);
     add(kScenesIds, modernDest::Scenes);
     add(kCamlabIds, modernDest::Camlab);
@@ -129,12 +125,6 @@ fxClaim modernLink6(modernFx fx, const modernCall& a, const fxCtx* ctx) {
   return modernLink7(fx, a, ctx ? ctx : &zeroCtx());
 }
 fxClaim modernLink7(modernFx fx, const modernCall& a, const fxCtx*) { return modernLink8(fx, a, nullptr); }
-fxClaim modernLink8(modernFx, const modernCall&, const modernCellFrame*) { return {}; }
-fxClaim fxModern8Live(std::string_view id, fxClock now, double u, double v, double t, rgb c1, rgb c2,
-                      double scale, double inten, double aspect, const fxCtx& ctx) {
-  modernCall a{id, u, v, t, c1, c2, scale, inten, aspect, now};
-  return modernLink8(modernFxOf(id), a, ctx.ModernCells);
-}
 
 fxClaim fxModern(std::string_view id, double u, double v, double t, rgb c1, rgb c2, double scale, double inten,
                  double aspect, fxClock now, const fxCtx* ctx) {
@@ -154,8 +144,7 @@ fxClaim fxModernLivePlanned(const modernRoute& route, const modernCall& a, const
     case modernDest::Link5: return modernLink5(route.fx, a, &ctx);
     case modernDest::Link6: return modernLink6(route.fx, a, &ctx);
     case modernDest::Link7: return modernLink7(route.fx, a, &ctx);
-    case modernDest::M8Live:
-      return fxModern8Live(a.id, a.now, a.u, a.v, a.t, a.c1, a.c2, a.scale, a.inten, a.aspect, ctx);
+    case modernDest::M8Live: return modernLive8(route.fx, a, ctx);
     case modernDest::Extreme: return askLive(n.fxExtremePixelLive, a, ctx);
     case modernDest::Scenes: return askLive(n.fxScenesPixelLive, a, ctx);
     case modernDest::Camlab: return askLive(n.fxCamlabPixelLive, a, ctx);
@@ -167,7 +156,7 @@ fxClaim fxModernLivePlanned(const modernRoute& route, const modernCall& a, const
     fxClaim r = askLive(fn, a, ctx);
     if (r.ok) return r;
   }
-  fxClaim r = fxModern8Live(a.id, a.now, a.u, a.v, a.t, a.c1, a.c2, a.scale, a.inten, a.aspect, ctx);
+  fxClaim r = modernLive8(route.fx, a, ctx);
   if (r.ok) return r;
   return modernLink1(route.fx, a, &ctx);
 }
