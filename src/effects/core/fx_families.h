@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -74,6 +75,8 @@ struct fxFamilies {
   fxIdTest isChimeraFX = nullptr;
   fxEngineFn RenderChimeraPixelWithCtx = nullptr;
   fxEngineFn RenderCarbonPixelWithCtx = nullptr;
+  // The room bundle the Zodiru engine packs for a context (thumbnails prepare it once per picture).
+  std::shared_ptr<const carbonRoomBundle> (*carbonPackRoomBundle)(const fxCtx& ctx) = nullptr;
 
   // Effect studies.
   fxStudyFn recoveredRTXPixelWithCtx = nullptr;
@@ -128,6 +131,9 @@ struct fxFamilies {
   // Physics engine: the stand-alone look where no simulation runs.
   rgb (*physFallbackPixel)(std::string_view id, double u, double v, double T, rgb c1, rgb c2, double inten,
                            double aspect) = nullptr;
+
+  // 3D wrap: the table's surface normal at a surface coordinate (not normalised), and whether it has one.
+  bool (*t3NormalAtUV)(const T3LUT& table, double u, double v, double (&n)[3]) = nullptr;
 
   // Room placement and finishing passes. Without them placement leaves (u, v) alone and asks for no pass.
   fxPlacement (*fxAutoPlaceRoomUVForEffect)(std::string_view id, double u, double v, const fxCtx& ctx) = nullptr;

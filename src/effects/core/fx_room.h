@@ -30,6 +30,8 @@ struct fxRoomPlacement {
 bool fxIsPhysicalObjectKind(std::string_view kind);
 // Whether the effect (after one leading "fx:") lays itself out by its own layout coordinates.
 bool fxHasNativeLayoutCoords(std::string_view id);
+// Whether the knowledge can answer: a positive grid with a full height or normal list, else any card.
+bool fxHasValidKnow(const objiqKnow* know);
 // Whether the context holds any room information the placement can use.
 bool fxHasRoomContext(const fxCtx& ctx);
 
