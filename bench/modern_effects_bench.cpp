@@ -59,6 +59,16 @@ void BM_ModernEffect(benchmark::State& state, std::string id) {
 
 enum class Path { Router, Front, Link };
 
+// The chain link that paints the effect, called directly.
+lw::rgb link(const lw::modernRoute& r, const lw::modernCall& a, const lw::fxCtx& ctx) {
+  switch (r.dest) {
+    case lw::modernDest::Link3: return lw::modernLink3(r.fx, a, &ctx).c;
+    case lw::modernDest::Link4: return lw::modernLink4(r.fx, a, &ctx).c;
+    case lw::modernDest::Link5: return lw::modernLink5(r.fx, a, &ctx).c;
+    default: return lw::modernLink1(r.fx, a, &ctx).c;
+  }
+}
+
 // One thread, so the per-pixel difference is not hidden by the pool.
 void BM_CheapestPath(benchmark::State& state, const char* id, Path path) {
   registerFamilies();
@@ -78,7 +88,7 @@ void BM_CheapestPath(benchmark::State& state, const char* id, Path path) {
         switch (path) {
           case Path::Router: c = lw::fxPixelRoutedPlanned(plan, {}, u, v, t, kC1, kC2, 1, 1, 1, kAspect, ctx); break;
           case Path::Front: c = lw::fxModernLivePlanned(route, {id, u, v, t, kC1, kC2, 1, 1, kAspect, {}}, ctx).c; break;
-          case Path::Link: c = lw::modernLink1(route.fx, {id, u, v, t, kC1, kC2, 1, 1, kAspect, {}}, &ctx).c; break;
+          case Path::Link: c = link(route, {id, u, v, t, kC1, kC2, 1, 1, kAspect, {}}, ctx); break;
         }
         frame[std::size_t(y) * W + x] = c;
       }
@@ -99,9 +109,9 @@ const int kRegistered = [] {
   return 0;
 }();
 
-// The doorway trim paints from a few comparisons per pixel: the cheapest painted effect of the groups.
-BENCHMARK_CAPTURE(BM_CheapestPath, router, "m-doortrim", Path::Router)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_CheapestPath, front, "m-doortrim", Path::Front)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_CheapestPath, link, "m-doortrim", Path::Link)->Unit(benchmark::kMillisecond);
+// The edge runner (a perimeter distance and a few smooth steps) is the cheapest painted effect of the groups.
+BENCHMARK_CAPTURE(BM_CheapestPath, router, "m-edgerun", Path::Router)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CheapestPath, front, "m-edgerun", Path::Front)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CheapestPath, link, "m-edgerun", Path::Link)->Unit(benchmark::kMillisecond);
 
 }  // namespace

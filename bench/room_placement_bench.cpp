@@ -111,7 +111,19 @@ void registerFamilies() {
   lw::modernRegister();
 }
 
+// The counter must see an allocation made on purpose, or a zero below would prove nothing.
+bool counterWorks() {
+  gAllocs = 0;
+  gCounting = true;
+  auto* probe = new std::vector<int>(16);
+  benchmark::DoNotOptimize(probe);
+  gCounting = false;
+  delete probe;
+  return gAllocs.load() >= 2;
+}
+
 void finish(benchmark::State& state, long allocs) {
+  if (!counterWorks()) state.SkipWithError("the allocation counter is not hooked in");
   state.counters["allocs_per_frame"] = double(allocs) / double(state.iterations());
   state.counters["time_per_pixel"] =
       benchmark::Counter(double(W) * H, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

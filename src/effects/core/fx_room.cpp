@@ -274,9 +274,14 @@ fxRoomPlacement fxAutoPlaceRoomUV(double u, double v, const fxCtx& ctx) {
   return p;
 }
 
-fxRoomPlacement fxAutoPlaceRoomUVForEffect(std::string_view id, double u, double v, const fxCtx& ctx) {
-  if (id == "solid" || !fxHasRoomContext(ctx)) return neutral(u, v);
-  if (fxHasNativeLayoutCoords(id)) {
+fxPlaceMode fxPlaceModeOf(std::string_view id) {
+  if (id == "solid") return fxPlaceMode::Never;
+  return fxHasNativeLayoutCoords(id) ? fxPlaceMode::Native : fxPlaceMode::Auto;
+}
+
+fxRoomPlacement fxAutoPlaceRoomUVMode(fxPlaceMode mode, double u, double v, const fxCtx& ctx) {
+  if (mode == fxPlaceMode::Never || !fxHasRoomContext(ctx)) return neutral(u, v);
+  if (mode == fxPlaceMode::Native) {
     fxDepthSample s = fxSampleRoomDepthAndNormal(u, v, ctx);
     if (!s.known) return neutral(u, v);
     double k = (s.d - 0.5) * 0.032;
@@ -289,6 +294,10 @@ fxRoomPlacement fxAutoPlaceRoomUVForEffect(std::string_view id, double u, double
     return p;
   }
   return fxAutoPlaceRoomUV(u, v, ctx);
+}
+
+fxRoomPlacement fxAutoPlaceRoomUVForEffect(std::string_view id, double u, double v, const fxCtx& ctx) {
+  return fxAutoPlaceRoomUVMode(fxPlaceModeOf(id), u, v, ctx);
 }
 
 double fxFastExpNeg(double x) {
@@ -367,19 +376,31 @@ rgb fxEnhanceAllEffectsWithRoomDepthCtx(bool inObject, bool hasDepth, rgb c, dou
   return fxEnhanceAllEffectsWithRoomDepth(inObject, hasDepth, c, u, v, t, depth, nx, ny, nz, edge);
 }
 
+namespace {
+
+fxPlacement toPlacement(const fxRoomPlacement& r) {
+  fxPlacement p;
+  p.pu = r.U;
+  p.pv = r.V;
+  p.depth = r.Depth;
+  p.nx = r.NX, p.ny = r.NY, p.nz = r.NZ;
+  p.edge = r.EdgeDist;
+  p.flag1 = r.InObject;
+  p.flag2 = r.HasDepth;
+  p.finish = r.Apply;
+  return p;
+}
+
+}  // namespace
+
 void fxRegisterRoomPasses(fxFamilies& fam) {
   fam.fxAutoPlaceRoomUVForEffect = [](std::string_view id, double u, double v, const fxCtx& ctx) {
-    fxRoomPlacement r = fxAutoPlaceRoomUVForEffect(id, u, v, ctx);
-    fxPlacement p;
-    p.pu = r.U;
-    p.pv = r.V;
-    p.depth = r.Depth;
-    p.nx = r.NX, p.ny = r.NY, p.nz = r.NZ;
-    p.edge = r.EdgeDist;
-    p.flag1 = r.InObject;
-    p.flag2 = r.HasDepth;
-    p.finish = r.Apply;
-    return p;
+    return toPlacement(fxAutoPlaceRoomUVForEffect(id, u, v, ctx));
+  };
+  fam.fxRoomPlaceModeOf = [](std::string_view id) { return static_cast<std::uint8_t>(fxPlaceModeOf(id)); };
+  fam.fxAutoPlaceRoomUVPlanned = [](std::uint8_t mode, double u, double v, const fxCtx& ctx) {
+    fxPlaceMode m = mode >= 1 && mode <= 3 ? static_cast<fxPlaceMode>(mode) : fxPlaceMode::Auto;
+    return toPlacement(fxAutoPlaceRoomUVMode(m, u, v, ctx));
   };
   fam.fxEnhanceAllEffectsWithRoomDepthCtx = fxEnhanceAllEffectsWithRoomDepthCtx;
 }

@@ -295,6 +295,38 @@ TEST(Room, KnowledgeCardsPullLikeOutlines) {
   EXPECT_DOUBLE_EQ(p.EdgeDist, 0.1);
 }
 
+TEST(Room, PlannedPlacementEqualsThePlacementById) {
+  fxFamilies fam;
+  fxRegisterRoomPasses(fam);
+  FixedSampler tilted{{0.8, 0.3, -0.2, 0.93, true}};
+  std::vector<fxOutline> lamp{{{}, "lamp", 0.4, 0.4, 0.8, 0.8}};
+  fxCtx room;
+  room.DepthAt = {&FixedSampler::call, &tilted};
+  room.Layout = lamp;
+  for (const char* id : {"solid", "fx:solid", "m-portal", "rodurev-mist", "fire", "m-fire", ""}) {
+    const std::uint8_t mode = fxPlaceModeFor(fam, id);
+    ASSERT_NE(mode, 0) << id;
+    const fxCtx none;
+    for (const fxCtx* ctx : {static_cast<const fxCtx*>(&room), &none}) {
+      const fxCtx& c = *ctx;
+      for (auto [u, v] : {std::pair{0.5, 0.5}, std::pair{0.1, 0.9}, std::pair{1.0, 0.0}}) {
+        fxPlacement a = fxPlacePlanned(fam, mode, id, u, v, c), b = fxPlace(fam, id, u, v, c);
+        EXPECT_TRUE(a.pu == b.pu && a.pv == b.pv && a.depth == b.depth && a.nx == b.nx && a.ny == b.ny &&
+                    a.nz == b.nz && a.edge == b.edge && a.flag1 == b.flag1 && a.flag2 == b.flag2 &&
+                    a.finish == b.finish)
+            << id << " " << u << "," << v;
+      }
+    }
+  }
+  EXPECT_EQ(fxPlaceModeOf("solid"), fxPlaceMode::Never);
+  EXPECT_EQ(fxPlaceModeOf("fx:solid"), fxPlaceMode::Native);
+  EXPECT_EQ(fxPlaceModeOf("fire"), fxPlaceMode::Auto);
+  // Without the planned slots the plan's code is 0 and the id form answers.
+  fxFamilies bare;
+  bare.fxAutoPlaceRoomUVForEffect = fam.fxAutoPlaceRoomUVForEffect;
+  EXPECT_EQ(fxPlaceModeFor(bare, "fire"), 0);
+}
+
 TEST(Room, ShadingHelpers) {
   EXPECT_EQ(fxFastExpNeg(0), 1);
   EXPECT_DOUBLE_EQ(fxFastExpNeg(1), 1 / 2.715);
