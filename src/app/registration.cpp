@@ -8,8 +8,12 @@
 #include "effects/catalog/startup_content.h"
 #include "effects/catalog/startup_lookups.h"
 #include "effects/catalog/fx_catalog_extras.h"
+#include "effects/builtin/modern_chain.h"
+#include "effects/core/fx_families.h"
 #include "effects/core/fx_math.h"
+#include "effects/core/fx_room.h"
 #include "effects/families/play/play_kinds.h"
+#include "model3d/t3_lut.h"
 #include "effects/families/christmas/xmas_wonder_table.h"
 #include "effects/families/vadovi/oiq_ask_ideas.h"
 #include "effects/families/vx/vx_startup_tables.h"
@@ -101,6 +105,13 @@ void runStartupRegistration() {
   const std::vector<physKind> play = playKinds(reg);
   assembleCatalog(fxCatalog(), reg, play, catalogFamilySteps());
   ddmAddMediaWords(packMediaWordsForStartup());
+
+  // Phase three: the pixel routers' family slots. The room passes belong to the effect core, so they go
+  // first; then the modern library's front and its own neighbour slots.
+  fxFamilies& fam = fxFamilyRegistry();
+  fxRegisterRoomPasses(fam);
+  fam.t3NormalAtUV = [](const T3LUT& t, double u, double v, double (&n)[3]) { return t.normalAtUV(u, v, n); };
+  modernRegister();
 }
 
 }  // namespace lw

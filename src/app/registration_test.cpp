@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "effects/builtin/modern_chain.h"
 #include "effects/core/fx_catalog.h"
+#include "effects/core/fx_families.h"
 #include "effects/physics/phys_kinds.h"
 #include "show/ddm_themes.h"
 
@@ -24,6 +26,14 @@ TEST(Registration, StartupFillsAndFreezesTheCatalogue) {
   EXPECT_TRUE(physKindOf("phys:ocean").has_value());
   const auto& words = packMediaWords().at("m-wisps");
   EXPECT_NE(std::find(words.begin(), words.end(), "soul"), words.end());
+  // The routers' slots: the room passes and the modern front with its outline lights.
+  const fxFamilies& fam = fxFamilyRegistry();
+  EXPECT_NE(fam.fxAutoPlaceRoomUVForEffect, nullptr);
+  EXPECT_NE(fam.fxEnhanceAllEffectsWithRoomDepthCtx, nullptr);
+  EXPECT_NE(fam.fxModernLive, nullptr);
+  EXPECT_NE(fam.fxModernLiveCoded, nullptr);
+  EXPECT_NE(modernNeighbourRegistry().edgeRunnerLevel, nullptr);
+  EXPECT_NE(modernNeighbourRegistry().scanIntroLevel, nullptr);
 }
 
 }  // namespace

@@ -15,8 +15,16 @@ struct T3LUT {
   std::vector<float> U, V;                        // surface coordinates per box pixel, NaN where uncovered
   double Aspect = 0;
 
+  // Surface normals over the surface's own u, v (NW x NH cells, three values each, row-major), the reverse
+  // index's answer for normalAtUV; empty until the 3D build fills it.
+  std::int64_t NW = 0, NH = 0;
+  std::vector<float> UVNormal;
+
   // Looks up projector pixel (trunc(x·ProjW), trunc(y·ProjH)) for a normalised frame position.
   PtOk sample(double x, double y) const;
+  // The surface normal at surface coordinate (u, v) (nearest cell, not normalised), and whether there is
+  // one: u, v finite in 0..1, a grid of the stated size and finite values there.
+  bool normalAtUV(double u, double v, double (&n)[3]) const;
 };
 
 }  // namespace lw

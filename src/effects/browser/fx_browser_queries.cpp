@@ -5,6 +5,9 @@
 #include <chrono>
 #include <unordered_set>
 
+#include <utf8proc.h>
+
+#include "effects/builtin/modern_lightning.h"
 #include "effects/catalog/release_gate.h"
 #include "effects/core/fx_ctx.h"
 #include "effects/core/fx_math.h"
@@ -14,11 +17,36 @@
 namespace lw {
 namespace {
 
+// The lightning slot of a thumbnail: the whole part of 3.3 s x 0.625.
+constexpr std::int64_t kThumbLightningSlot = 2;
+
 bool visible(const fxInfo& f) { return !releaseHiddenPhysID(f.id); }
 
+// Unicode lower case, code point by code point; bytes that are not UTF-8 pass through unchanged.
 std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string out;
+  out.reserve(s.size());
+  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
+  utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(s.size());
+  while (left > 0) {
+    utf8proc_int32_t cp = 0;
+    utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
+    if (n <= 0) {
+      out.push_back(static_cast<char>(*p));
+      ++p;
+      --left;
+      continue;
+    }
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp >= 'A' && cp <= 'Z' ? cp - 'A' + 'a' : cp));
+    } else {
+      utf8proc_uint8_t buf[4];
+      utf8proc_ssize_t m = utf8proc_encode_char(utf8proc_tolower(cp), buf);
+      out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(m));
+    }
+    p += n;
+    left -= n;
+  }
   return out;
 }
 
@@ -113,8 +141,23 @@ fxThumbImage fxThumb(std::string_view id, std::string_view hex, int width, int h
   img.H = height;
   img.Pix.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
   const rgb c1 = parseHex(hex, rgb{1.0f, 0.6f, 0.2f});
-  const fxCtx ctx;
-  const fxClkPlan plan = fxPlanClk(id, fxFamilyRegistry(), fxModernAliasOn());
+  // The per-picture data of the effects that need it, prepared once: the lightning strike of the slot that
+  // scene time 3.3 s falls in, and the Zodiru engine's room bundle.
+  const fxFamilies& fam = fxFamilyRegistry();
+  const bool alias = fxModernAliasOn();
+  fxCtx ctx;
+  const fxResolved r = fxResolve(id, alias, fam);
+  std::shared_ptr<const lightningPlan> lightning;
+  std::shared_ptr<const carbonRoomBundle> bundle;
+  if (r.id == "m-lightning") {
+    lightning = buildLightningPlan(kThumbLightningSlot);
+    ctx.Lightning = lightning.get();
+  }
+  if (fam.isCarbonFX && fam.carbonPackRoomBundle && fam.isCarbonFX(r.id)) {
+    bundle = fam.carbonPackRoomBundle(ctx);
+    ctx.CarbonBundle = bundle.get();
+  }
+  const fxClkPlan plan = fxPlanClk(id, fam, alias);
   const double aspect = static_cast<double>(width) / height;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {

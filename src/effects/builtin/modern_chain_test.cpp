@@ -128,6 +128,82 @@ TEST_F(ModernFront, CodedFormEqualsTheIdForm) {
             fxModernLive("m-fire", {}, 0.3, 0.6, 1.5, rgb{1, 1, 1}, rgb{}, 1, 1, 1, ctx_).c);
 }
 
+// The whole routing table, written out independently of the library's own lists: every id reaches exactly
+// its destination, and the three families routed directly are asked alone.
+TEST_F(ModernFront, EveryRoutedIdReachesItsDestination) {
+  struct Row {
+    modernDest dest;
+    std::vector<const char*> ids;
+  };
+  const Row rows[] = {
+      {modernDest::Link1,
+       {"m-bats", "m-blood", "m-doortrim", "m-edgerun", "m-embers", "m-eyes", "m-face", "m-fire", "m-fog",
+        "m-frame", "m-ghosts", "m-lightning", "m-mirrorframe", "m-moonlight", "m-parallax", "m-portal",
+        "m-reflect", "m-scanintro", "m-smartframe", "m-smartframe-black", "m-smartframe-calm",
+        "m-smartframe-gold", "m-smartframe-holly", "m-smartframe-neon", "m-smartframe-vines",
+        "m-smartframe-white", "m-smartframe-wood", "m-spectral", "m-tvbezel", "m-web", "m-windowsash",
+        "m-witch"}},
+      {modernDest::Link3,
+       {"m-caustics", "m-kaleido", "m-lava", "m-matrix", "m-neongrid", "m-rain", "m-ripples", "m-starfield"}},
+      {modernDest::Link4,
+       {"m-bubbles", "m-candles", "m-ghostpop", "m-leaves", "m-pumpkins", "m-spiders", "m-stained", "m-wisps"}},
+      {modernDest::Link5,
+       {"m-crows", "m-eyeblink", "m-fireflies", "m-fireworks", "m-heartbeat", "m-lanterns", "m-moonbats",
+        "m-skulls", "m-snowflakes", "m-tombstones"}},
+      {modernDest::Link6, {"m-depth", "m-ink"}},
+      {modernDest::Link7,
+       {"m-blizzard", "m-circuit", "m-clock", "m-confetti", "m-droplets", "m-equalizer", "m-fireplace", "m-frost",
+        "m-garland", "m-glitch", "m-grain", "m-honeycomb", "m-inkdrop", "m-lasergrid", "m-meteor", "m-oldfilm",
+        "m-ornaments", "m-radar", "m-smoke", "m-sonar", "m-sparkler", "m-spotlight", "m-tunnel", "m-vhs", "m-vu",
+        "m-wormhole"}},
+      {modernDest::M8Live,
+       {"m2-aurora", "m2-bioluminescence", "m2-biomechanic", "m2-caustics", "m2-crystalline", "m2-deepspace",
+        "m2-fluidmetal", "m2-frostedglass", "m2-godray", "m2-holographic", "m2-inkmarble", "m2-lavafloor",
+        "m2-neonrain", "m2-noctiluca", "m2-phosphene", "m2-quantumfield", "m2-solarsurface", "m2-volumetricfog",
+        "m2-vortex"}},
+      {modernDest::Extreme,
+       {"m-ext-anaglyph", "m-ext-aquarium", "m-ext-arcade", "m-ext-audio", "m-ext-batons", "m-ext-breathe",
+        "m-ext-chroma", "m-ext-cloth", "m-ext-constellation", "m-ext-coral", "m-ext-corner", "m-ext-depth",
+        "m-ext-echo", "m-ext-ecosystem", "m-ext-escape", "m-ext-film", "m-ext-fire", "m-ext-flock", "m-ext-fluid",
+        "m-ext-fog", "m-ext-gaze", "m-ext-glacier", "m-ext-gravity", "m-ext-holo", "m-ext-laser", "m-ext-lava",
+        "m-ext-lens", "m-ext-memory", "m-ext-mirror", "m-ext-monster", "m-ext-morph", "m-ext-mycelium",
+        "m-ext-neon", "m-ext-omote", "m-ext-pendulum", "m-ext-portals", "m-ext-pose", "m-ext-prism",
+        "m-ext-quantum", "m-ext-rays", "m-ext-segment", "m-ext-snow", "m-ext-sonar", "m-ext-spirits",
+        "m-ext-stepout", "m-ext-swarm", "m-ext-sweep", "m-ext-teleport", "m-ext-theatre", "m-ext-time",
+        "m-ext-weather", "m-ext-whack"}},
+      {modernDest::Scenes,
+       {"m-sc-anamorph", "m-sc-chain", "m-sc-contour", "m-sc-diorama", "m-sc-fall", "m-sc-fold", "m-sc-gallery",
+        "m-sc-glass", "m-sc-grain", "m-sc-halo", "m-sc-ink", "m-sc-letters", "m-sc-mandala", "m-sc-tiles",
+        "m-sc-trail"}},
+      {modernDest::Camlab,
+       {"m-cam-charuco", "m-cam-collapse", "m-cam-dance", "m-cam-facademorph", "m-cam-gallery", "m-cam-graycode",
+        "m-cam-halloween", "m-cam-paintwall", "m-cam-panel", "m-cam-singleshot", "m-cam-warpmesh",
+        "m-cam-windows"}},
+  };
+  std::size_t total = 0;
+  for (const Row& row : rows) {
+    for (const char* id : row.ids) {
+      ++total;
+      EXPECT_EQ(modernRouteOf(id).dest, row.dest) << id;
+      // Every family spy accepts: only a directly routed family may be asked, and only it.
+      for (const char* accept : {"zovo", "extreme", "scenes", "camlab"}) {
+        gAccept = accept;
+        gAsked.clear();
+        fxClaim c = ask(id);
+        std::vector<std::string> want;
+        if (row.dest == modernDest::Extreme) want = {"extreme:" + std::string(id)};
+        if (row.dest == modernDest::Scenes) want = {"scenes:" + std::string(id)};
+        if (row.dest == modernDest::Camlab) want = {"camlab:" + std::string(id)};
+        EXPECT_EQ(gAsked, want) << id;
+        if (!want.empty()) EXPECT_EQ(c.ok, want[0].starts_with(accept)) << id;
+      }
+      // Only the exact id routes: a trailing space takes the fallback.
+      EXPECT_EQ(modernRouteOf(std::string(id) + " ").dest, modernDest::Fallback) << id;
+    }
+  }
+  EXPECT_EQ(total, 184u);
+}
+
 // The first group's own rules.
 rgb paint(std::string_view id, double u, double v, double t, rgb c1, double inten, const fxCtx* ctx = nullptr,
           double scale = 1, double aspect = 16.0 / 9) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "effects/builtin/modern_chain.h"
+#include "effects/core/fx_perimeter.h"
 
 namespace lw {
 namespace {
@@ -186,6 +187,10 @@ void modernRegister() {
   f.fxModernLive = fxModernLive;
   f.fxModernResolve = modernRouteCode;
   f.fxModernLiveCoded = fxModernLiveCoded;
+  // The two outline lights draw with the effect core's perimeter helpers.
+  modernNeighbours& n = modernNeighbourRegistry();
+  n.edgeRunnerLevel = edgeRunnerLevel;
+  n.scanIntroLevel = scanIntroLevel;
 }
 
 }  // namespace lw

@@ -1,9 +1,8 @@
 // The fourth group of modern effects: seasonal looks, three of them placed on the room's outlines.
 #include <cmath>
-#include <initializer_list>
-#include <string_view>
 
 #include "effects/builtin/modern_chain.h"
+#include "effects/builtin/modern_layout_picks.h"
 #include "effects/builtin/modern_shade.h"
 
 namespace lw {
@@ -11,29 +10,9 @@ namespace {
 
 struct G4 {
   const modernCall& a;
-  const fxCtx& c;
+  const modernLayoutPicks& picks;
   double am, x, y, r1, g1, b1;
 };
-
-struct pick {
-  bool ok = false;
-  double mx = 0, mv = 0;
-};
-
-// The first outline whose kind is one of the words, else the first outline; none for an empty layout.
-pick chooseOutline(std::span<const fxOutline> layout, std::initializer_list<std::string_view> words) {
-  if (layout.empty()) return {};
-  const fxOutline* o = &layout.front();
-  for (const fxOutline& it : layout) {
-    bool hit = false;
-    for (std::string_view w : words) hit = hit || it.Kind == w;
-    if (hit) {
-      o = &it;
-      break;
-    }
-  }
-  return {true, (o->X0 + o->X1) / 2, (o->V0 + o->V1) / 2};
-}
 
 rgb wisps(const G4& g) {
   const modernCall& a = g.a;
@@ -169,7 +148,7 @@ rgb stained(const G4& g) {
   const modernCall& a = g.a;
   double t = a.t;
   double pw = 3.2 * g.x + 0.15 * fsin(0.2 * t), pv = 3.2 * g.y + 0.15 * fcos(0.17 * t);
-  pick o = chooseOutline(g.c.Layout, {"window", "door"});
+  const modernPick& o = g.picks.windowOrDoor;
   if (o.ok) {
     pw = pw + o.mx * a.aspect * a.scale * 0.15;
     pv = pv + o.mv * a.scale * 0.15;
@@ -205,7 +184,7 @@ rgb ghostpop(const G4& g) {
   double h = hash2(n, 77);
   double f = fbm(1.6 * g.x, 1.6 * g.y + 0.08 * t);
   double R = 0.12 * g.r1 * f, G = 0.12 * g.g1 * f, B = 0.14 * g.b1 * f;
-  pick o = chooseOutline(g.c.Layout, {"door", "window"});
+  const modernPick& o = g.picks.doorOrWindow;
   double gx = o.ok ? o.mx * a.aspect * a.scale : (0.3 + 0.4 * h) * a.aspect * a.scale;
   if (tau < 3) {
     double appear = smooth(0, 0.6, tau), leave = smooth(1.7, 3, tau);
@@ -235,7 +214,7 @@ rgb pumpkins(const G4& g) {
   double h = hash2(fp, fq);
   double e = smooth(0, 0.18, a.v) * smooth(1, 0.82, a.v);
   if (h < 0.3) return tone(0.01, 0.005, 0.015);
-  pick ol = chooseOutline(g.c.Layout, {"vessel", "storage", "seat"});
+  const modernPick& ol = g.picks.vesselStorageSeat;
   double o = ol.ok ? ol.mx - 0.5 : (hash2(fq, fp) - 0.5) * 0.2;
   double rho = 0.3 + 0.1 * hash2(wrapAddI64(fp, 9), wrapAddI64(fq, 4));
   double F = 0.82 + 0.18 * fsin(8 * t + 40 * h) + 0.06 * fsin(13 * t + 9 * h);
@@ -292,7 +271,8 @@ fxClaim modernLink4(modernFx fx, const modernCall& a, const fxCtx* ctx) {
     case modernFx::Pumpkins: paint = pumpkins; break;
     default: return modernLink5(fx, a, &c);
   }
-  G4 g{a, c, fxEffectiveAudioMul(c), a.u * a.aspect * a.scale, a.v * a.scale, a.c1.r, a.c1.g, a.c1.b};
+  modernLayoutPicks scratch;
+  G4 g{a, modernPicksOf(c, scratch), fxEffectiveAudioMul(c), a.u * a.aspect * a.scale, a.v * a.scale, a.c1.r, a.c1.g, a.c1.b};
   return {paint(g), true};
 }
 

@@ -3,6 +3,7 @@
 
 #include "audio/audio_reactive.h"
 #include "effects/builtin/modern_chain.h"
+#include "effects/builtin/modern_layout_picks.h"
 #include "effects/builtin/modern_shade.h"
 
 namespace lw {
@@ -150,20 +151,15 @@ rgb moonbats(const G5& g) {
 rgb fireflies(const G5& g) {
   const modernCall& a = g.a;
   double t = a.t;
-  const fxOutline* lamp = nullptr;
-  for (const fxOutline& o : g.c.Layout) {
-    if (o.Kind == "lamp" || o.Kind == "screen") {
-      lamp = &o;
-      break;
-    }
-  }
+  modernLayoutPicks scratch;
+  const modernPick& lamp = modernPicksOf(g.c, scratch).lampOrScreen;
   double R = 0, G = 0, B = 0;
   for (int n = 0; n < 3; ++n) {
     double Gd = 1 + 0.7 * n;
     double p = 2 * Gd * g.x, q = 2 * Gd * g.y + 0.05 * n * t;
-    if (lamp) {
-      p = p + 0.1 * ((lamp->X0 + lamp->X1) / 2) * a.aspect * a.scale;
-      q = q + 0.1 * ((lamp->V0 + lamp->V1) / 2) * a.scale;
+    if (lamp.ok) {
+      p = p + 0.1 * lamp.mx * a.aspect * a.scale;
+      q = q + 0.1 * lamp.mv * a.scale;
     }
     std::int64_t i = floorToI64(p), j = floorToI64(q);
     double h = hash2(wrapAddI64(i, 31 * n), j);

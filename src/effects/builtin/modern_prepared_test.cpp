@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 
 #include "effects/builtin/modern_bats.h"
 #include "effects/builtin/modern_cells.h"
@@ -17,7 +18,7 @@ bool same(rgb a, rgb b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 TEST(ModernPrepared, LightningPlanEqualsStraight) {
   int strikes = 0;
-  for (std::int64_t slot = -3; slot < 40; ++slot) {
+  for (std::int64_t slot = -100; slot < 100; ++slot) {
     auto plan = buildLightningPlan(slot);
     strikes += plan->on;
     if (plan->on) {
@@ -29,9 +30,9 @@ TEST(ModernPrepared, LightningPlanEqualsStraight) {
     for (double ph : {0.0, 0.02, 0.2, 0.4, 0.6, 1.5}) {
       double t = static_cast<double>(slot) * 1.6 + ph;
       if (lightningSlot(t) != slot) continue;
-      for (int j = 0; j <= 12; ++j) {
-        for (int i = 0; i <= 16; ++i) {
-          double u = i / 16.0, v = j / 12.0;
+      for (int j = 0; j <= 8; ++j) {
+        for (int i = 0; i <= 12; ++i) {
+          double u = i / 12.0, v = j / 8.0;
           rgb a = fxLightningStrike(u * 1.7, v, u, v, t, rgb{0.6f, 0.7f, 1}, 1.2, *plan);
           rgb b = fxLightningStrikeStraight(u * 1.7, v, u, v, t, rgb{0.6f, 0.7f, 1}, 1.2);
           ASSERT_TRUE(same(a, b)) << slot << " " << t << " " << u << " " << v;
@@ -39,7 +40,7 @@ TEST(ModernPrepared, LightningPlanEqualsStraight) {
       }
     }
   }
-  EXPECT_GT(strikes, 5);  // the grid covered slots with strikes
+  EXPECT_GT(strikes, 20);  // the slots covered plenty of strikes, on both sides of zero
 }
 
 TEST(ModernPrepared, LightningEdges) {
@@ -131,6 +132,34 @@ TEST(ModernPrepared, CellsEqualDirect) {
   voronoiResult a = voronoi2Prepared(nan, 0.5, frame->tiles[0].get()), b = voronoi2(nan, 0.5);
   EXPECT_EQ(a.nearest, b.nearest);
   EXPECT_TRUE(sameV(voronoi2Prepared(0.3, 0.4, nullptr), voronoi2(0.3, 0.4)));
+}
+
+TEST(ModernPrepared, CellsEqualDirectOnAMillionRandomPoints) {
+  // Frames for a spread of times, scales and aspects; points over each tile, its margin and far beyond.
+  std::mt19937_64 rng(20261217);
+  std::uniform_real_distribution<double> unit(0, 1);
+  const double times[] = {0, 3.3, 12, -7.5, 1234.5};
+  const double scales[] = {0.5, 1, 2.5, 4};
+  const double aspects[] = {1, 16.0 / 9, 0.5};
+  int checked = 0;
+  for (double t : times) {
+    for (double scale : scales) {
+      for (double aspect : aspects) {
+        auto frame = prepareModernCells(t, scale, aspect);
+        ASSERT_TRUE(frame);
+        for (int k = 0; k < 3; ++k) {
+          const modernCellTile* tile = frame->tiles[k].get();
+          for (int i = 0; i < 1000000 / (5 * 4 * 3 * 3) + 1; ++i) {
+            double x = static_cast<double>(tile->x0) - 2 + (tile->w + 4) * unit(rng);
+            double y = static_cast<double>(tile->y0) - 2 + (tile->h + 4) * unit(rng);
+            ASSERT_TRUE(sameV(voronoi2Prepared(x, y, tile), voronoi2(x, y))) << x << "," << y;
+            ++checked;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GE(checked, 1000000);
 }
 
 TEST(ModernPrepared, CellTilesAndBudget) {

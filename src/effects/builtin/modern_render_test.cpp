@@ -2,10 +2,13 @@
 // and eight workers, and a frame hash per id kept as a golden table so that any change to a look is seen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,7 +17,11 @@
 #include "effects/builtin/modern_bats.h"
 #include "effects/builtin/modern_chain.h"
 #include "effects/builtin/modern_lightning.h"
+#include "effects/builtin/modern_prepare.h"
+#include "base/picture_codec.h"
+#include "testing/temp_dir.h"
 #include "effects/core/fx_resolve.h"
+#include "effects/core/fx_room.h"
 #include "effects/core/pixel_router.h"
 
 namespace lw {
@@ -40,11 +47,9 @@ Frame render(RowDispatcher& pool, std::string_view id, double t) {
   const fxFamilies& fam = fxFamilyRegistry();
   fxResolved r = fxResolve(id, true, fam);
   fxRoutedPlan plan = fxPlanRouted(r.id, r.route, fam, true);
-  auto lightning = buildLightningPlan(lightningSlot(t));
-  auto bats = prepareModernBats(t);
   fxCtx ctx;
-  ctx.Lightning = lightning.get();
-  ctx.ModernBats = bats ? &*bats : nullptr;
+  modernSurfacePrep prep;
+  modernPrepareSurface(r.id, t, 1, double(kW) / kH, ctx, prep);
   Frame f;
   const double aspect = double(kW) / kH;
   pool.computeRows(kH, std::int64_t(kW) * kH, [&](int y) {
@@ -69,8 +74,9 @@ const char* const kIds[] = {
     "m-snowflakes", "m-tombstones",
 };
 
-// id@t -> frame hash. Regenerate with LW_PRINT_GOLDEN=1 after a deliberate change of a look. The outline
-// lights and the looks ids paint black until their families register; the trims without time are static.
+// id@t -> frame hash. Regenerate with LW_PRINT_GOLDEN=1 after a deliberate change of a look. The looks ids
+// paint black until their family registers; the trims without time are static, and the scan intro is dark
+// at the start of its cycle.
 const std::map<std::string, std::uint64_t> kGolden = {
     {"m-bats@0.000000", 0xbbe66ed4b835501cull},
     {"m-bats@3.300000", 0xa33fffa700de7555ull},
@@ -81,9 +87,9 @@ const std::map<std::string, std::uint64_t> kGolden = {
     {"m-doortrim@0.000000", 0xd31c7121306a907cull},
     {"m-doortrim@3.300000", 0xd31c7121306a907cull},
     {"m-doortrim@12.000000", 0xd31c7121306a907cull},
-    {"m-edgerun@0.000000", 0xeb46ec1713a79383ull},
-    {"m-edgerun@3.300000", 0xeb46ec1713a79383ull},
-    {"m-edgerun@12.000000", 0xeb46ec1713a79383ull},
+    {"m-edgerun@0.000000", 0x7afc1ae41c824725ull},
+    {"m-edgerun@3.300000", 0xe0f78f95be1fa1d1ull},
+    {"m-edgerun@12.000000", 0xb391795254958a32ull},
     {"m-embers@0.000000", 0xa200d7fc062bb7acull},
     {"m-embers@3.300000", 0x55f984edc986b8bbull},
     {"m-embers@12.000000", 0xa914caeedf47480eull},
@@ -124,7 +130,7 @@ const std::map<std::string, std::uint64_t> kGolden = {
     {"m-reflect@3.300000", 0xeb46ec1713a79383ull},
     {"m-reflect@12.000000", 0xeb46ec1713a79383ull},
     {"m-scanintro@0.000000", 0xeb46ec1713a79383ull},
-    {"m-scanintro@3.300000", 0xeb46ec1713a79383ull},
+    {"m-scanintro@3.300000", 0x2b4fb444bd296b3full},
     {"m-scanintro@12.000000", 0xeb46ec1713a79383ull},
     {"m-smartframe@0.000000", 0xeb46ec1713a79383ull},
     {"m-smartframe@3.300000", 0xeb46ec1713a79383ull},
@@ -250,6 +256,7 @@ const std::map<std::string, std::uint64_t> kGolden = {
 
 TEST(ModernRenderConcurrency, EveryIdThroughTheRouter) {
   fxFamilies saved = fxFamilyRegistry();
+  modernNeighbours savedN = modernNeighbourRegistry();
   modernRegister();
   RowDispatcher one(1), eight(8);
   bool print = std::getenv("LW_PRINT_GOLDEN") != nullptr;
@@ -271,6 +278,219 @@ TEST(ModernRenderConcurrency, EveryIdThroughTheRouter) {
     }
   }
   fxFamilyRegistry() = saved;
+  modernNeighbourRegistry() = savedN;
+}
+
+// The ids whose look belongs to the looks family, which is not part of this build: they paint black.
+bool paintedByLooks(std::string_view id) {
+  return id.starts_with("m-smartframe") || id == "m-face" || id == "m-parallax" || id == "m-reflect";
+}
+
+std::uint8_t byteOf(float x) {
+  if (!(x > 0)) return 0;
+  if (x >= 1) return 255;
+  return static_cast<std::uint8_t>(static_cast<int>(x * 255.0f + 0.5f));
+}
+
+// Every id at three times, each frame shrunk 5 x 5 into one tile of a contact sheet: six ids (three tiles
+// each) to a row. The sheet is a reviewed picture kept beside the test; each channel may differ by one.
+// After a deliberate change of a look, write it again with LW_WRITE_GOLDEN=1 and look at it.
+TEST(ModernRender, ContactSheetMatchesTheReviewedPicture) {
+  fxFamilies saved = fxFamilyRegistry();
+  modernNeighbours savedN = modernNeighbourRegistry();
+  modernRegister();
+  RowDispatcher pool(8);
+  constexpr int kTW = kW / 5, kTH = kH / 5, kPerRow = 6;
+  const double times[] = {0.0, 3.3, 12.0};
+  const int n = static_cast<int>(std::size(kIds));
+  const int sheetW = kTW * 3 * kPerRow, sheetH = kTH * ((n + kPerRow - 1) / kPerRow);
+  StraightPicture sheet{sheetW, sheetH, std::vector<std::uint8_t>(std::size_t(sheetW) * sheetH * 4, 0)};
+  for (int k = 0; k < n; ++k) {
+    const std::string_view id = kIds[k];
+    const fxResolved r = fxResolve(id, true, fxFamilyRegistry());
+    for (int ti = 0; ti < 3; ++ti) {
+      const double t = times[ti];
+      Frame f = render(pool, id, t);
+      // The front answers handled for every pixel, with the colour the router painted (no room: no shaping).
+      fxCtx ctx;
+      modernSurfacePrep prep;
+      modernPrepareSurface(r.id, t, 1, double(kW) / kH, ctx, prep);
+      std::vector<char> handled(kW * kH, 0);
+      std::vector<char> same(kW * kH, 0);
+      pool.computeRows(kH, std::int64_t(kW) * kH, [&](int y) {
+        for (int x = 0; x < kW; ++x) {
+          fxClaim c = fxModernLive(r.id, {}, (x + 0.5) / kW, (y + 0.5) / kH, t, rgb{0.9f, 0.6f, 0.3f},
+                                   rgb{0.1f, 0.2f, 0.5f}, 1, 1, double(kW) / kH, ctx);
+          handled[y * kW + x] = c.ok;
+          same[y * kW + x] = std::memcmp(&c.c, &f.px[y * kW + x], sizeof(rgb)) == 0;
+        }
+      });
+      ASSERT_EQ(std::count(handled.begin(), handled.end(), 1), kW * kH) << id << " t=" << t;
+      ASSERT_EQ(std::count(same.begin(), same.end(), 1), kW * kH) << id << " t=" << t;
+      float lo = 2, hi = -1;
+      for (const rgb& c : f.px) {
+        for (float ch : {c.r, c.g, c.b}) {
+          ASSERT_TRUE(std::isfinite(ch) && ch >= 0 && ch <= 1) << id << " t=" << t;
+          lo = std::min(lo, ch), hi = std::max(hi, ch);
+        }
+      }
+      // The scan intro's cycle starts dark (t = 0 and 12 s): its trace has not begun.
+      const bool darkByDesign = paintedByLooks(id) || (id == "m-scanintro" && t != 3.3);
+      if (!darkByDesign) EXPECT_LT(lo, hi) << id << " t=" << t << " paints one flat colour";
+      // Shrink into the tile.
+      const int ox = ((k % kPerRow) * 3 + ti) * kTW, oy = (k / kPerRow) * kTH;
+      for (int ty = 0; ty < kTH; ++ty) {
+        for (int tx = 0; tx < kTW; ++tx) {
+          int sum[3] = {0, 0, 0};
+          for (int dy = 0; dy < 5; ++dy) {
+            for (int dx = 0; dx < 5; ++dx) {
+              const rgb& c = f.px[(ty * 5 + dy) * kW + tx * 5 + dx];
+              sum[0] += byteOf(c.r), sum[1] += byteOf(c.g), sum[2] += byteOf(c.b);
+            }
+          }
+          std::uint8_t* p = &sheet.px[(std::size_t(oy + ty) * sheetW + ox + tx) * 4];
+          for (int ch = 0; ch < 3; ++ch) p[ch] = static_cast<std::uint8_t>((sum[ch] + 12) / 25);
+          p[3] = 255;
+        }
+      }
+    }
+  }
+  fxFamilyRegistry() = saved;
+  modernNeighbourRegistry() = savedN;
+
+  const std::filesystem::path golden =
+      std::filesystem::path(LW_SOURCE_DIR) / "src/effects/builtin/testdata/modern_contact_sheet.png";
+  if (std::getenv("LW_WRITE_GOLDEN")) {
+    Result<std::string> png = encodePNG(sheet);
+    ASSERT_TRUE(png.has_value());
+    std::filesystem::create_directories(golden.parent_path());
+    std::ofstream(golden, std::ios::binary) << *png;
+    GTEST_SKIP() << "wrote " << golden;
+  }
+  Result<StraightPicture> want = decodePicture(testing::readFile(golden));
+  ASSERT_TRUE(want.has_value()) << golden;
+  ASSERT_EQ(want->width, sheetW);
+  ASSERT_EQ(want->height, sheetH);
+  int worst = 0;
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < sheet.px.size(); ++i) {
+    int d = std::abs(int(sheet.px[i]) - int(want->px[i]));
+    if (d > worst) worst = d, at = i;
+  }
+  const std::size_t px = at / 4;
+  EXPECT_LE(worst, 1) << "sheet pixel (" << px % sheetW << ", " << px / sheetW << ") channel " << at % 4
+                      << " is off by " << worst << ": tile of " << kIds[(px / sheetW / kTH) * kPerRow +
+                                                                         (px % sheetW) / kTW / 3];
+}
+
+// A depth sampler answering one fixed sample everywhere.
+bool tiltedSample(const void*, double, double, fxDepthSample& out) {
+  out = {0.7, 0.3, -0.2, 0.93, true};
+  return true;
+}
+
+// Routed pixels on a synthetic room: a tilted depth, a lamp on the wall and a loud beat. The router places
+// each pixel and lets the room shade it; without room information the front's colour passes unchanged.
+TEST(ModernRender, RoomContextShapesRoutedPixels) {
+  fxFamilies saved = fxFamilyRegistry();
+  modernNeighbours savedN = modernNeighbourRegistry();
+  modernRegister();
+  fxRegisterRoomPasses(fxFamilyRegistry());
+  const fxFamilies& fam = fxFamilyRegistry();
+
+  std::vector<fxOutline> layout{{{}, "lamp", 0.35, 0.3, 0.65, 0.8}};
+  fxCtx room;
+  room.DepthAt = {tiltedSample, nullptr};
+  room.Layout = layout;
+  room.Audio.HasAudio = true;
+  room.Audio.Level = 0.6, room.Audio.Bass = 0.8, room.Audio.Mid = 0.4, room.Audio.High = 0.3;
+  room.Audio.BeatPulse = 0.9, room.Audio.BeatPhase = 0.25, room.Audio.BPM = 100, room.Audio.HasBeat = true;
+  modernLayoutPicks picks = prepareModernLayoutPicks(layout);
+  room.ModernLayout = &picks;
+
+  struct Golden {
+    const char* id;
+    double u, v;
+    rgb want;
+  };
+  const Golden cases[] = {
+      {"m-edgerun", 0.01, 0.5, {0.11670196f, 0.08115551f, 0.04484569f}},
+      {"m-scanintro", 0.5, 0.01, {0.85449839f, 0.74005479f, 0.58922088f}},
+      {"m-heartbeat", 0.5, 0.5, {0.43603858f, 0.04622938f, 0.02498638f}},
+      {"m-eyeblink", 0.4, 0.45, {0.00870214f, 0.00870221f, 0.01678875f}},
+      {"m-fireflies", 0.7, 0.2, {0.02147467f, 0.02652167f, 0.02177728f}},
+  };
+  const bool print = std::getenv("LW_PRINT_GOLDEN") != nullptr;
+  const double t = 2.0;
+  for (const Golden& g : cases) {
+    const fxResolved r = fxResolve(g.id, true, fam);
+    const fxRoutedPlan plan = fxPlanRouted(r.id, r.route, fam, true);
+    const rgb c1{0.9f, 0.6f, 0.3f}, c2{0.1f, 0.2f, 0.5f};
+    rgb got = fxPixelRoutedPlanned(plan, {}, g.u, g.v, t, c1, c2, 1, 1, 1, 16.0 / 9, room);
+    // The same through the pieces: placement, the effect at the placed point, then the room's shading.
+    fxRoomPlacement p = fxAutoPlaceRoomUVForEffect(r.id, g.u, g.v, room);
+    ASSERT_TRUE(p.Apply) << g.id;
+    rgb bare = fxModernLive(r.id, {}, p.U, p.V, t, c1, c2, 1, 1, 16.0 / 9, room).c;
+    rgb shaped = fxEnhanceAllEffectsWithRoomDepthCtx(p.InObject, p.HasDepth, bare, p.U, p.V, t, p.Depth, p.NX,
+                                                     p.NY, p.NZ, p.EdgeDist, room);
+    EXPECT_EQ(got, shaped) << g.id;
+    if (print) {
+      std::printf("      {\"%s\", %g, %g, {%.8ff, %.8ff, %.8ff}},\n", g.id, g.u, g.v, got.r, got.g, got.b);
+      continue;
+    }
+    EXPECT_NEAR(got.r, g.want.r, 1e-6) << g.id;
+    EXPECT_NEAR(got.g, g.want.g, 1e-6) << g.id;
+    EXPECT_NEAR(got.b, g.want.b, 1e-6) << g.id;
+
+    // No room information: the effect's own colour at the pixel itself.
+    fxCtx none;
+    none.Audio = room.Audio;
+    EXPECT_EQ(fxPixelRoutedPlanned(plan, {}, g.u, g.v, t, c1, c2, 1, 1, 1, 16.0 / 9, none),
+              fxModernLive(r.id, {}, g.u, g.v, t, c1, c2, 1, 1, 16.0 / 9, none).c)
+        << g.id;
+  }
+  fxFamilyRegistry() = saved;
+  modernNeighbourRegistry() = savedN;
+}
+
+// The layout outlines chosen once per surface give the same pictures as choosing them at every pixel.
+TEST(ModernRender, PreparedLayoutPicksEqualDirect) {
+  const std::vector<std::vector<fxOutline>> layouts = {
+      {},
+      {{{}, "seat", 0.1, 0.5, 0.3, 0.9}},
+      {{{}, "object", 0.0, 0.0, 0.2, 0.2}, {{}, "door", 0.6, 0.1, 0.9, 0.95}, {{}, "window", 0.2, 0.1, 0.4, 0.4}},
+      {{{}, "screen", 0.5, 0.2, 0.8, 0.5}, {{}, "lamp", 0.1, 0.1, 0.2, 0.3}, {{}, "storage", 0.3, 0.6, 0.5, 0.9}},
+      {{{}, "Lamp", 0.5, 0.2, 0.8, 0.5}, {{}, "vessel", 0.7, 0.7, 0.9, 0.9}},
+  };
+  for (const auto& layout : layouts) {
+    fxCtx direct;
+    direct.Layout = layout;
+    fxCtx prepared = direct;
+    modernLayoutPicks picks = prepareModernLayoutPicks(layout);
+    prepared.ModernLayout = &picks;
+    for (const char* id : {"m-stained", "m-ghostpop", "m-pumpkins", "m-fireflies"}) {
+      for (double t : {0.5, 3.3, 12.0}) {
+        for (int j = 0; j <= 12; ++j) {
+          for (int i = 0; i <= 16; ++i) {
+            double u = i / 16.0, v = j / 12.0;
+            fxClaim a = fxModernLive(id, {}, u, v, t, rgb{1, 0.7f, 0.3f}, rgb{}, 1.3, 1, 1.6, direct);
+            fxClaim b = fxModernLive(id, {}, u, v, t, rgb{1, 0.7f, 0.3f}, rgb{}, 1.3, 1, 1.6, prepared);
+            ASSERT_TRUE(a.ok && b.ok) << id;
+            ASSERT_EQ(std::memcmp(&a.c, &b.c, sizeof(rgb)), 0) << id << " " << layout.size() << " " << u << "," << v;
+          }
+        }
+      }
+    }
+  }
+  // The picks themselves.
+  modernLayoutPicks p = prepareModernLayoutPicks(layouts[3]);
+  EXPECT_TRUE(p.lampOrScreen.ok);
+  EXPECT_DOUBLE_EQ(p.lampOrScreen.mx, 0.65);  // the screen comes first
+  EXPECT_DOUBLE_EQ(p.vesselStorageSeat.mv, 0.75);
+  EXPECT_DOUBLE_EQ(p.windowOrDoor.mx, 0.65);  // neither: the first outline
+  EXPECT_FALSE(prepareModernLayoutPicks(layouts[1]).lampOrScreen.ok);
+  EXPECT_FALSE(prepareModernLayoutPicks(layouts[4]).lampOrScreen.ok);  // kinds match exactly
+  EXPECT_FALSE(prepareModernLayoutPicks({}).windowOrDoor.ok);
 }
 
 TEST(ModernRender, LegacyAliasesPlayTheirModernEffects) {

@@ -13,6 +13,20 @@ bool inUnit(double x) { return std::isfinite(x) && x >= 0 && x <= 1; }
 
 }  // namespace
 
+bool fxDepthMap::atOK(double u, double v, double& out) const {
+  out = 0;
+  if (W <= 0 || H <= 0 || D.size() != static_cast<std::size_t>(W) * static_cast<std::size_t>(H)) return false;
+  if (!inUnit(u) || !inUnit(v)) return false;
+  std::int64_t x = std::min<std::int64_t>(W - 1, truncToI64(u * (W - 1) + 0.5));
+  std::int64_t y = std::min<std::int64_t>(H - 1, truncToI64(v * (H - 1) + 0.5));
+  std::size_t i = static_cast<std::size_t>(y * W + x);
+  if (Valid.size() == D.size() && Valid[i] == 0) return false;
+  double d = D[i];
+  if (!inUnit(d)) return false;
+  out = d;
+  return true;
+}
+
 fxDepthSample fxCtx::SampleDepth(double u, double v) const {
   const fxDepthSample none{};
   if (!inUnit(u) || !inUnit(v)) return none;
@@ -20,11 +34,9 @@ fxDepthSample fxCtx::SampleDepth(double u, double v) const {
   if (DepthAt.fn) {
     s = fxDepthSample{};
     s.known = DepthAt.fn(DepthAt.user, u, v, s);
-  } else if (Depth && Depth->W > 0 && Depth->H > 0 &&
-             Depth->D.size() >= static_cast<std::size_t>(Depth->W) * static_cast<std::size_t>(Depth->H)) {
-    std::int64_t x = std::min<std::int64_t>(Depth->W - 1, truncToI64(u * Depth->W));
-    std::int64_t y = std::min<std::int64_t>(Depth->H - 1, truncToI64(v * Depth->H));
-    s = fxDepthSample{Depth->D[static_cast<std::size_t>(y * Depth->W + x)], 0, 0, 1, true};
+  } else if (Depth) {
+    s = fxDepthSample{};
+    s.known = Depth->atOK(u, v, s.d);
   } else {
     return none;
   }
@@ -55,7 +67,7 @@ fxCtx::Peer fxCtx::PeerInteraction(double u, double v) const {
   }
   p.distance = best;
   p.near = best < 0.25;
-  p.glow = p.near ? static_cast<float>((1 - 4 * best) * 0.35) : 0.0f;
+  p.glow = p.near ? static_cast<float>(1 - 4 * best) * 0.35f : 0.0f;  // in single precision, as effects expect
   return p;
 }
 

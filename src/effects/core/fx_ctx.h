@@ -23,6 +23,7 @@ struct BotanicalField;
 struct MarigoldPlan;
 struct modernBatsFrame;
 struct modernCellFrame;
+struct modernLayoutPicks;
 struct nbFrame;
 struct demoRoomPlan;
 struct demoRoomTarget;
@@ -127,6 +128,11 @@ struct fxDepthFn {
 struct fxDepthMap {
   int W = 0, H = 0;
   std::span<const float> D;
+  std::span<const std::uint8_t> Valid;  // per value, non-zero when valid; ignored unless it matches D's length
+
+  // The value nearest (u, v), at (round(u (W - 1)), round(v (H - 1))), when the sizes agree, u and v are
+  // finite in 0..1 and the value is marked valid and finite in 0..1.
+  bool atOK(double u, double v, double& out) const;
 };
 
 struct fxCtx {
@@ -136,6 +142,8 @@ struct fxCtx {
   const MarigoldPlan* Marigold = nullptr;
   const modernBatsFrame* ModernBats = nullptr;
   const modernCellFrame* ModernCells = nullptr;
+  // The layout outlines the modern effects place themselves on, chosen once per surface from Layout.
+  const modernLayoutPicks* ModernLayout = nullptr;
   const KiroFrame* KiroMissing = nullptr;
   const KiroFrame* KiroZever = nullptr;
   const KiroFrame* KiroMath = nullptr;

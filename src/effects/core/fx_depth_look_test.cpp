@@ -184,7 +184,7 @@ TEST(FxCtx, DepthWarpAndPeers) {
   fxCtx::Peer p = ctx.PeerInteraction(0.7, 0.6);
   EXPECT_TRUE(p.near);
   EXPECT_NEAR(p.distance, 0.1, 1e-12);
-  EXPECT_EQ(p.glow, static_cast<float>((1 - 4 * p.distance) * 0.35));
+  EXPECT_EQ(p.glow, static_cast<float>(1 - 4 * p.distance) * 0.35f);  // single precision throughout
   EXPECT_EQ(ctx.PeerInteraction(0.1, 0.9).glow, 0.0f);
 }
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -74,6 +75,8 @@ struct fxFamilies {
   fxIdTest isChimeraFX = nullptr;
   fxEngineFn RenderChimeraPixelWithCtx = nullptr;
   fxEngineFn RenderCarbonPixelWithCtx = nullptr;
+  // The room bundle the Zodiru engine packs for a context (thumbnails prepare it once per picture).
+  std::shared_ptr<const carbonRoomBundle> (*carbonPackRoomBundle)(const fxCtx& ctx) = nullptr;
 
   // Effect studies.
   fxStudyFn recoveredRTXPixelWithCtx = nullptr;
@@ -129,8 +132,15 @@ struct fxFamilies {
   rgb (*physFallbackPixel)(std::string_view id, double u, double v, double T, rgb c1, rgb c2, double inten,
                            double aspect) = nullptr;
 
+  // 3D wrap: the table's surface normal at a surface coordinate (not normalised), and whether it has one.
+  bool (*t3NormalAtUV)(const T3LUT& table, double u, double v, double (&n)[3]) = nullptr;
+
   // Room placement and finishing passes. Without them placement leaves (u, v) alone and asks for no pass.
   fxPlacement (*fxAutoPlaceRoomUVForEffect)(std::string_view id, double u, double v, const fxCtx& ctx) = nullptr;
+  // The placement's planned form: what it needs of the id, resolved once per plan to a code, and the
+  // placement on that code. Used only when both are set.
+  std::uint8_t (*fxRoomPlaceModeOf)(std::string_view id) = nullptr;
+  fxPlacement (*fxAutoPlaceRoomUVPlanned)(std::uint8_t mode, double u, double v, const fxCtx& ctx) = nullptr;
   rgb (*fxEnhanceAllEffectsWithRoomDepthCtx)(bool flag1, bool flag2, rgb c, double u, double v, double T,
                                              double depth, double nx, double ny, double nz, double edge,
                                              const fxCtx& ctx) = nullptr;
@@ -141,5 +151,10 @@ fxFamilies& fxFamilyRegistry();
 
 // Room placement through the registry, or the neutral placement when none is registered.
 fxPlacement fxPlace(const fxFamilies& fam, std::string_view id, double u, double v, const fxCtx& ctx);
+// The placement's code for an id (0 when the registry has no planned form), and the placement on a code that
+// fxPlaceModeFor gave for id with the same registry.
+std::uint8_t fxPlaceModeFor(const fxFamilies& fam, std::string_view id);
+fxPlacement fxPlacePlanned(const fxFamilies& fam, std::uint8_t mode, std::string_view id, double u, double v,
+                           const fxCtx& ctx);
 
 }  // namespace lw

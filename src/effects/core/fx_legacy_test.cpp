@@ -140,7 +140,7 @@ float peerGlow(const Ctx& c, double u, double v) {
     double dd = fhypot(u - (o.x0 + o.x1) / 2, v - (o.v0 + o.v1) / 2);
     if (dd < best) best = dd;
   }
-  if (best < 0.25) return (float)((1 - 4 * best) * 0.35);
+  if (best < 0.25) return (float)(1 - 4 * best) * 0.35f;
   return 0;
 }
 

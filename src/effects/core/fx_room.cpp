@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "base/checked_cast.h"
+#include "effects/families/room_engines/env_state.h"
+#include "effects/families/vadovi/objiq_know.h"
+#include "effects/families/zovo/t5_room3d.h"
 
 namespace lw {
 namespace {
@@ -30,18 +33,6 @@ bool takeNormal(double x, double y, double z, double (&n)[3]) {
 std::int64_t cellOf(double x, std::int64_t n) {
   std::int64_t c = truncToI64(clamp01(x) * static_cast<double>(n - 1) + 0.5);
   return std::clamp<std::int64_t>(c, 0, n - 1);
-}
-
-bool mapAt(const fxDepthMap& m, double u, double v, double& out) {
-  if (m.W <= 0 || m.H <= 0 || m.D.size() < static_cast<std::size_t>(m.W) * static_cast<std::size_t>(m.H)) {
-    return false;
-  }
-  std::int64_t x = std::min<std::int64_t>(m.W - 1, truncToI64(clamp01(u) * m.W));
-  std::int64_t y = std::min<std::int64_t>(m.H - 1, truncToI64(clamp01(v) * m.H));
-  double d = m.D[static_cast<std::size_t>(y * m.W + x)];
-  if (!std::isfinite(d)) return false;
-  out = d;
-  return true;
 }
 
 std::string_view trimSpaces(std::string_view s) {
@@ -98,22 +89,45 @@ bool fxHasNativeLayoutCoords(std::string_view id) {
   return false;
 }
 
+bool fxHasValidKnow(const objiqKnow* k) {
+  if (!k) return false;
+  if (k->W > 0 && k->H > 0 && k->W <= (1 << 20) && k->H <= (1 << 20)) {
+    const auto cells = static_cast<std::size_t>(k->W * k->H);
+    if (k->Height.size() == cells || k->Normal.size() == 3 * cells) return true;
+  }
+  return !k->Cards.empty();
+}
+
 bool fxHasRoomContext(const fxCtx& ctx) {
-  // Knowledge, the room model and the environment join here once their records are defined; a set wrap
-  // table counts as room information on its own.
   if (ctx.DepthAt.fn || ctx.T3) return true;
   if (ctx.Depth && ctx.Depth->W > 0 && ctx.Depth->H > 0) return true;
+  if (ctx.Room3D && (!ctx.Room3D->Rects.empty() || !ctx.Room3D->Grid.empty())) return true;
+  if (ctx.Env && ctx.Env->Depth.HasPhoto()) return true;
   if (ctx.NW > 0 && ctx.NH > 0 && ctx.Normals.size() >= static_cast<std::size_t>(ctx.NW * ctx.NH * 3)) return true;
+  if (fxHasValidKnow(ctx.Know)) return true;
   return !ctx.Layout.empty() || !ctx.Peers.empty() || !ctx.RoomLayout.empty();
 }
 
 fxDepthSample fxSampleRoomDepthAndNormal(double u, double v, const fxCtx& ctx) {
-  fxDepthSample out;
-  if (!inUnit(u) || !inUnit(v)) return out;
+  if (!inUnit(u) || !inUnit(v)) return fxDepthSample{};
   bool found = false;
   double depth = 0;
   double n[3] = {0, 0, 1};
-  fxDepthSample s = ctx.SampleDepth(u, v);
+  // A normal found by a later source replaces only a flat one; a depth, only a missing one.
+  auto takeFrom = [&](double x, double y, double z) {
+    double g[3];
+    if (!takeNormal(x, y, z, g)) return false;
+    std::copy(g, g + 3, n);
+    if (!found) {
+      depth = normalDepth(n[2]);
+      found = true;
+    }
+    return true;
+  };
+
+  // The surface's own depth: the sampler, else the map; a flat answer takes its normal from the map's
+  // four neighbours.
+  const fxDepthSample s = ctx.SampleDepth(u, v);
   if (s.known) {
     found = true;
     depth = clamp01(s.d);
@@ -124,8 +138,8 @@ fxDepthSample fxSampleRoomDepthAndNormal(double u, double v, const fxCtx& ctx) {
     if (flat(n[0], n[1]) && m && m->W > 1 && m->H > 1) {
       double h = 1.0 / std::max(m->W, m->H);
       double l, r, up, dn;
-      if (mapAt(*m, clamp01(u - h), v, l) && mapAt(*m, clamp01(u + h), v, r) && mapAt(*m, u, clamp01(v - h), up) &&
-          mapAt(*m, u, clamp01(v + h), dn)) {
+      if (m->atOK(clamp01(u - h), v, l) && m->atOK(clamp01(u + h), v, r) && m->atOK(u, clamp01(v - h), up) &&
+          m->atOK(u, clamp01(v + h), dn)) {
         double gx = 2 * (l - r), gy = 2 * (up - dn);
         double len = std::sqrt(gx * gx + gy * gy + 1);
         n[0] = gx / len;
@@ -134,19 +148,74 @@ fxDepthSample fxSampleRoomDepthAndNormal(double u, double v, const fxCtx& ctx) {
       }
     }
   }
+
+  // The context's normal grid.
   if (flat(n[0], n[1]) && ctx.NW > 0 && ctx.NH > 0 &&
       ctx.Normals.size() >= static_cast<std::size_t>(ctx.NW * ctx.NH * 3)) {
     std::int64_t x = cellOf(u, ctx.NW), y = cellOf(v, ctx.NH);
     std::size_t i = static_cast<std::size_t>(3 * (y * ctx.NW + x));
-    double g[3];
-    if (takeNormal(ctx.Normals[i], ctx.Normals[i + 1], ctx.Normals[i + 2], g)) {
-      std::copy(g, g + 3, n);
-      if (!found) {
-        depth = normalDepth(n[2]);
-        found = true;
+    takeFrom(ctx.Normals[i], ctx.Normals[i + 1], ctx.Normals[i + 2]);
+  }
+
+  // What was learned about the room's objects: heights and normals per cell, then the cards' relief.
+  if (const objiqKnow* k = ctx.Know; fxHasValidKnow(k)) {
+    if (k->W > 0 && k->H > 0 && k->W <= (1 << 20) && k->H <= (1 << 20)) {
+      const auto cells = static_cast<std::size_t>(k->W * k->H);
+      std::int64_t x = cellOf(u, k->W), y = cellOf(v, k->H);
+      const auto i = static_cast<std::size_t>(y * k->W + x);
+      if (!s.known && k->Height.size() == cells && i < cells) {
+        double hgt = k->Height[i];
+        if (std::isfinite(hgt) && hgt > 0) {
+          depth = clamp01(0.5 - 1.6 * hgt);
+          found = true;
+        }
+      }
+      if (flat(n[0], n[1]) && k->Normal.size() == 3 * cells && 3 * i + 2 < k->Normal.size()) {
+        takeFrom(k->Normal[3 * i], k->Normal[3 * i + 1], k->Normal[3 * i + 2]);
+      }
+    }
+    if (!found) {
+      for (const objiqCard& c : k->Cards) {
+        if (u >= c.Box[0] && u <= c.Box[2] && v >= c.Box[1] && v <= c.Box[3] && c.Relief > 0) {
+          depth = clamp01(0.5 - 1.6 * c.Relief);
+          found = true;
+          break;
+        }
       }
     }
   }
+
+  // The 3D wrap table's surface normal.
+  if (flat(n[0], n[1]) && ctx.T3) {
+    const fxFamilies& fam = fxFamilyRegistry();
+    double t[3];
+    if (fam.t3NormalAtUV && fam.t3NormalAtUV(*ctx.T3, u, v, t)) takeFrom(t[0], t[1], t[2]);
+  }
+
+  // The room 3D description's depth grid.
+  if (!found && ctx.Room3D) {
+    double d;
+    if (t5Room3DDepthAt(*ctx.Room3D, u, v, d)) {
+      depth = clamp01(d);
+      found = true;
+    }
+  }
+
+  // The live environment's photo-derived depth.
+  if (ctx.Env && ctx.Env->Depth.HasPhoto()) {
+    const EnvDepth& e = ctx.Env->Depth;
+    if (!found) {
+      depth = clamp01(e.Depth(u, v));
+      found = true;
+    }
+    if (flat(n[0], n[1])) {
+      double x, y, z;
+      e.Normal(u, v, x, y, z);
+      double g[3];
+      if (takeNormal(x, y, z, g)) std::copy(g, g + 3, n);
+    }
+  }
+
   if (!found) return fxDepthSample{};
   return fxDepthSample{depth, n[0], n[1], n[2], true};
 }
@@ -188,6 +257,11 @@ fxRoomPlacement fxAutoPlaceRoomUV(double u, double v, const fxCtx& ctx) {
       if (fxIsPhysicalObjectKind(o.Kind)) fxAutoPlaceCheckBox(box, u, v, o.X0, o.V0, o.X1, o.V1);
     }
   }
+  if (ctx.Know) {
+    for (const objiqCard& c : ctx.Know->Cards) {
+      if (fxIsPhysicalObjectKind(c.Class)) fxAutoPlaceCheckBox(box, u, v, c.Box[0], c.Box[1], c.Box[2], c.Box[3]);
+    }
+  }
   if (box.found) {
     p.InObject = true;
     double lu = clamp01((p.U - box.x0) / (box.x1 - box.x0));
@@ -200,9 +274,14 @@ fxRoomPlacement fxAutoPlaceRoomUV(double u, double v, const fxCtx& ctx) {
   return p;
 }
 
-fxRoomPlacement fxAutoPlaceRoomUVForEffect(std::string_view id, double u, double v, const fxCtx& ctx) {
-  if (id == "solid" || !fxHasRoomContext(ctx)) return neutral(u, v);
-  if (fxHasNativeLayoutCoords(id)) {
+fxPlaceMode fxPlaceModeOf(std::string_view id) {
+  if (id == "solid") return fxPlaceMode::Never;
+  return fxHasNativeLayoutCoords(id) ? fxPlaceMode::Native : fxPlaceMode::Auto;
+}
+
+fxRoomPlacement fxAutoPlaceRoomUVMode(fxPlaceMode mode, double u, double v, const fxCtx& ctx) {
+  if (mode == fxPlaceMode::Never || !fxHasRoomContext(ctx)) return neutral(u, v);
+  if (mode == fxPlaceMode::Native) {
     fxDepthSample s = fxSampleRoomDepthAndNormal(u, v, ctx);
     if (!s.known) return neutral(u, v);
     double k = (s.d - 0.5) * 0.032;
@@ -215,6 +294,10 @@ fxRoomPlacement fxAutoPlaceRoomUVForEffect(std::string_view id, double u, double
     return p;
   }
   return fxAutoPlaceRoomUV(u, v, ctx);
+}
+
+fxRoomPlacement fxAutoPlaceRoomUVForEffect(std::string_view id, double u, double v, const fxCtx& ctx) {
+  return fxAutoPlaceRoomUVMode(fxPlaceModeOf(id), u, v, ctx);
 }
 
 double fxFastExpNeg(double x) {
@@ -293,19 +376,31 @@ rgb fxEnhanceAllEffectsWithRoomDepthCtx(bool inObject, bool hasDepth, rgb c, dou
   return fxEnhanceAllEffectsWithRoomDepth(inObject, hasDepth, c, u, v, t, depth, nx, ny, nz, edge);
 }
 
+namespace {
+
+fxPlacement toPlacement(const fxRoomPlacement& r) {
+  fxPlacement p;
+  p.pu = r.U;
+  p.pv = r.V;
+  p.depth = r.Depth;
+  p.nx = r.NX, p.ny = r.NY, p.nz = r.NZ;
+  p.edge = r.EdgeDist;
+  p.flag1 = r.InObject;
+  p.flag2 = r.HasDepth;
+  p.finish = r.Apply;
+  return p;
+}
+
+}  // namespace
+
 void fxRegisterRoomPasses(fxFamilies& fam) {
   fam.fxAutoPlaceRoomUVForEffect = [](std::string_view id, double u, double v, const fxCtx& ctx) {
-    fxRoomPlacement r = fxAutoPlaceRoomUVForEffect(id, u, v, ctx);
-    fxPlacement p;
-    p.pu = r.U;
-    p.pv = r.V;
-    p.depth = r.Depth;
-    p.nx = r.NX, p.ny = r.NY, p.nz = r.NZ;
-    p.edge = r.EdgeDist;
-    p.flag1 = r.InObject;
-    p.flag2 = r.HasDepth;
-    p.finish = r.Apply;
-    return p;
+    return toPlacement(fxAutoPlaceRoomUVForEffect(id, u, v, ctx));
+  };
+  fam.fxRoomPlaceModeOf = [](std::string_view id) { return static_cast<std::uint8_t>(fxPlaceModeOf(id)); };
+  fam.fxAutoPlaceRoomUVPlanned = [](std::uint8_t mode, double u, double v, const fxCtx& ctx) {
+    fxPlaceMode m = mode >= 1 && mode <= 3 ? static_cast<fxPlaceMode>(mode) : fxPlaceMode::Auto;
+    return toPlacement(fxAutoPlaceRoomUVMode(m, u, v, ctx));
   };
   fam.fxEnhanceAllEffectsWithRoomDepthCtx = fxEnhanceAllEffectsWithRoomDepthCtx;
 }

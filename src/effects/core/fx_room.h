@@ -4,6 +4,7 @@
 // context only and never allocates; missing inputs give the neutral answer.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -30,6 +31,8 @@ struct fxRoomPlacement {
 bool fxIsPhysicalObjectKind(std::string_view kind);
 // Whether the effect (after one leading "fx:") lays itself out by its own layout coordinates.
 bool fxHasNativeLayoutCoords(std::string_view id);
+// Whether the knowledge can answer: a positive grid with a full height or normal list, else any card.
+bool fxHasValidKnow(const objiqKnow* know);
 // Whether the context holds any room information the placement can use.
 bool fxHasRoomContext(const fxCtx& ctx);
 
@@ -41,6 +44,12 @@ struct fxBoxSearch {
   double minEdge = 1e9;
 };
 void fxAutoPlaceCheckBox(fxBoxSearch& s, double u, double v, double x0, double y0, double x1, double y1);
+
+// What the placement needs of an effect id: never placed ("solid"), its own layout coordinates (depth
+// parallax only), or the full placement. Resolved once per plan.
+enum class fxPlaceMode : std::uint8_t { Never = 1, Native, Auto };
+fxPlaceMode fxPlaceModeOf(std::string_view id);
+fxRoomPlacement fxAutoPlaceRoomUVMode(fxPlaceMode mode, double u, double v, const fxCtx& ctx);
 
 fxRoomPlacement fxAutoPlaceRoomUV(double u, double v, const fxCtx& ctx);
 fxRoomPlacement fxAutoPlaceRoomUVForEffect(std::string_view id, double u, double v, const fxCtx& ctx);

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "effects/core/pixel_router.h"
+#include "effects/families/room_engines/env_state.h"
+#include "effects/families/vadovi/objiq_know.h"
+#include "effects/families/zovo/t5_room3d.h"
+#include "model3d/t3_lut.h"
 
 namespace lw {
 namespace {
@@ -175,6 +179,152 @@ TEST(Room, DepthSources) {
   fxSetNormals(grid, broken, 1, 1);
   EXPECT_FALSE(fxSampleRoomDepthAndNormal(0.2, 0.9, grid).known);
   EXPECT_FALSE(fxSampleRoomDepthAndNormal(1.5, 0.9, grid).known);
+}
+
+TEST(Room, ValidKnowledge) {
+  objiqKnow heights{2, 2, {0.1f, 0.2f, 0.3f, 0.4f}, {}, {}};
+  objiqKnow normals{1, 2, {}, {0, 0, 1, 0, 0, 1}, {}};
+  objiqKnow misSized{2, 2, {0.1f}, {0, 0, 1}, {}};
+  objiqKnow cardsOnly{0, 0, {}, {}, {{"cup", 0.1, {0, 0, 1, 1}}}};
+  objiqKnow misSizedWithCard = misSized;
+  misSizedWithCard.Cards = cardsOnly.Cards;
+  struct Case {
+    const objiqKnow* k;
+    bool valid;
+  } cases[] = {{nullptr, false}, {&heights, true}, {&normals, true}, {&misSized, false},
+               {&cardsOnly, true}, {&misSizedWithCard, true}};
+  for (const Case& c : cases) EXPECT_EQ(fxHasValidKnow(c.k), c.valid);
+  // Valid knowledge alone is room information; a mis-sized grid without cards is not.
+  fxCtx ctx;
+  ctx.Know = &misSized;
+  EXPECT_FALSE(fxHasRoomContext(ctx));
+  ctx.Know = &cardsOnly;
+  EXPECT_TRUE(fxHasRoomContext(ctx));
+}
+
+TEST(Room, KnowledgeAndLaterSources) {
+  FixedSampler none{{0, 0, 0, 1, false}};
+  // Heights stand in for a sampler that answers nothing; a height of 0 or below is ignored.
+  objiqKnow k{2, 1, {0.1f, 0.0f}, {}, {}};
+  fxCtx ctx;
+  ctx.DepthAt = {&FixedSampler::call, &none};
+  ctx.Know = &k;
+  fxDepthSample s = fxSampleRoomDepthAndNormal(0.1, 0.5, ctx);
+  ASSERT_TRUE(s.known);
+  EXPECT_NEAR(s.d, 0.5 - 1.6 * 0.1f, 1e-7);
+  EXPECT_FALSE(fxSampleRoomDepthAndNormal(0.9, 0.5, ctx).known);
+  // A sampler that answers keeps its depth; the heights are not asked.
+  FixedSampler flatFar{{0.9, 0, 0, 1, true}};
+  ctx.DepthAt = {&FixedSampler::call, &flatFar};
+  EXPECT_DOUBLE_EQ(fxSampleRoomDepthAndNormal(0.1, 0.5, ctx).d, 0.9);
+
+  // Cards only: the first containing card with relief gives the depth.
+  objiqKnow cards{0, 0, {}, {}, {{"vase", 0.0, {0, 0, 1, 1}}, {"cup", 0.1, {0.2, 0.2, 0.6, 0.6}}}};
+  fxCtx c2;
+  c2.Know = &cards;
+  s = fxSampleRoomDepthAndNormal(0.6, 0.6, c2);  // on the edge: inside
+  ASSERT_TRUE(s.known);
+  EXPECT_NEAR(s.d, 0.34, 1e-12);
+  EXPECT_FALSE(fxSampleRoomDepthAndNormal(0.8, 0.8, c2).known);  // only the relief-0 card
+
+  // Knowledge normals: a flat sampler takes the learned normal, its depth stays.
+  objiqKnow kn{1, 1, {}, {0, 3, 4}, {}};
+  fxCtx c3;
+  FixedSampler flatNear{{0.3, 0, 0, 1, true}};
+  c3.DepthAt = {&FixedSampler::call, &flatNear};
+  c3.Know = &kn;
+  s = fxSampleRoomDepthAndNormal(0.5, 0.5, c3);
+  EXPECT_DOUBLE_EQ(s.d, 0.3);
+  EXPECT_NEAR(s.ny, 0.6, 1e-12);
+  EXPECT_NEAR(s.nz, 0.8, 1e-12);
+
+  // The wrap table's normal, through the registered lookup.
+  fxFamilies saved = fxFamilyRegistry();
+  fxFamilyRegistry().t3NormalAtUV = [](const T3LUT& t, double u, double v, double (&n)[3]) {
+    return t.normalAtUV(u, v, n);
+  };
+  T3LUT t3;
+  t3.NW = 1, t3.NH = 1, t3.UVNormal = {0, 0, -1};
+  fxCtx c4;
+  c4.T3 = &t3;
+  EXPECT_TRUE(fxHasRoomContext(c4));
+  s = fxSampleRoomDepthAndNormal(0.5, 0.5, c4);
+  ASSERT_TRUE(s.known);
+  EXPECT_EQ(s.d, 0.5);
+  EXPECT_EQ(s.nz, 1);
+  t3.UVNormal = {NAN, 0, 1};
+  EXPECT_FALSE(fxSampleRoomDepthAndNormal(0.5, 0.5, c4).known);
+  fxFamilyRegistry() = saved;
+
+  // The room 3D grid, only when nothing else answered.
+  t5Room3D r3;
+  r3.GridW = 2, r3.GridH = 1, r3.Grid = {0.25f, 1.5f};
+  fxCtx c5;
+  c5.Room3D = &r3;
+  EXPECT_TRUE(fxHasRoomContext(c5));
+  EXPECT_DOUBLE_EQ(fxSampleRoomDepthAndNormal(0.2, 0.5, c5).d, 0.25);
+  EXPECT_DOUBLE_EQ(fxSampleRoomDepthAndNormal(0.9, 0.5, c5).d, 1.0);  // clamped
+  c5.DepthAt = {&FixedSampler::call, &flatNear};
+  EXPECT_DOUBLE_EQ(fxSampleRoomDepthAndNormal(0.2, 0.5, c5).d, 0.3);
+
+  // The environment's photo: luminance as depth, its gradient as the normal.
+  EnvState env;
+  env.Depth.W = 3, env.Depth.H = 1, env.Depth.Lum = {0.2f, 0.4f, 0.6f};
+  fxCtx c6;
+  c6.Env = &env;
+  EXPECT_TRUE(fxHasRoomContext(c6));
+  s = fxSampleRoomDepthAndNormal(0.5, 0.5, c6);
+  ASSERT_TRUE(s.known);
+  EXPECT_NEAR(s.d, 0.4, 1e-7);
+  EXPECT_LT(s.nx, 0);
+  EXPECT_GT(s.nz, 0);
+  EnvState dark;  // no photo: no room information
+  c6.Env = &dark;
+  EXPECT_FALSE(fxHasRoomContext(c6));
+}
+
+TEST(Room, KnowledgeCardsPullLikeOutlines) {
+  objiqKnow k{0, 0, {}, {}, {{" Floor ", 0.2, {0, 0, 1, 1}}, {"vase", 0.0, {0.4, 0.4, 0.8, 0.8}}}};
+  fxCtx ctx;
+  ctx.Know = &k;
+  fxRoomPlacement p = fxAutoPlaceRoomUV(0.5, 0.5, ctx);
+  EXPECT_TRUE(p.InObject);  // the vase, not the floor
+  EXPECT_TRUE(p.HasDepth);  // the first card with relief gives the depth, whatever its class
+  EXPECT_NEAR(p.Depth, 0.18, 1e-12);
+  EXPECT_DOUBLE_EQ(p.U, clamp01(0.55 * 0.5 + 0.45 * 0.25));
+  EXPECT_DOUBLE_EQ(p.EdgeDist, 0.1);
+}
+
+TEST(Room, PlannedPlacementEqualsThePlacementById) {
+  fxFamilies fam;
+  fxRegisterRoomPasses(fam);
+  FixedSampler tilted{{0.8, 0.3, -0.2, 0.93, true}};
+  std::vector<fxOutline> lamp{{{}, "lamp", 0.4, 0.4, 0.8, 0.8}};
+  fxCtx room;
+  room.DepthAt = {&FixedSampler::call, &tilted};
+  room.Layout = lamp;
+  for (const char* id : {"solid", "fx:solid", "m-portal", "rodurev-mist", "fire", "m-fire", ""}) {
+    const std::uint8_t mode = fxPlaceModeFor(fam, id);
+    ASSERT_NE(mode, 0) << id;
+    const fxCtx none;
+    for (const fxCtx* ctx : {static_cast<const fxCtx*>(&room), &none}) {
+      const fxCtx& c = *ctx;
+      for (auto [u, v] : {std::pair{0.5, 0.5}, std::pair{0.1, 0.9}, std::pair{1.0, 0.0}}) {
+        fxPlacement a = fxPlacePlanned(fam, mode, id, u, v, c), b = fxPlace(fam, id, u, v, c);
+        EXPECT_TRUE(a.pu == b.pu && a.pv == b.pv && a.depth == b.depth && a.nx == b.nx && a.ny == b.ny &&
+                    a.nz == b.nz && a.edge == b.edge && a.flag1 == b.flag1 && a.flag2 == b.flag2 &&
+                    a.finish == b.finish)
+            << id << " " << u << "," << v;
+      }
+    }
+  }
+  EXPECT_EQ(fxPlaceModeOf("solid"), fxPlaceMode::Never);
+  EXPECT_EQ(fxPlaceModeOf("fx:solid"), fxPlaceMode::Native);
+  EXPECT_EQ(fxPlaceModeOf("fire"), fxPlaceMode::Auto);
+  // Without the planned slots the plan's code is 0 and the id form answers.
+  fxFamilies bare;
+  bare.fxAutoPlaceRoomUVForEffect = fam.fxAutoPlaceRoomUVForEffect;
+  EXPECT_EQ(fxPlaceModeFor(bare, "fire"), 0);
 }
 
 TEST(Room, ShadingHelpers) {

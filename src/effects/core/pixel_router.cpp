@@ -82,6 +82,16 @@ fxPlacement fxPlace(const fxFamilies& fam, std::string_view id, double u, double
   return p;
 }
 
+std::uint8_t fxPlaceModeFor(const fxFamilies& fam, std::string_view id) {
+  return fam.fxRoomPlaceModeOf && fam.fxAutoPlaceRoomUVPlanned ? fam.fxRoomPlaceModeOf(id) : 0;
+}
+
+fxPlacement fxPlacePlanned(const fxFamilies& fam, std::uint8_t mode, std::string_view id, double u, double v,
+                           const fxCtx& ctx) {
+  if (mode != 0 && fam.fxAutoPlaceRoomUVPlanned) return fam.fxAutoPlaceRoomUVPlanned(mode, u, v, ctx);
+  return fxPlace(fam, id, u, v, ctx);
+}
+
 fxRawPlan fxPlanClkRaw(std::string_view id, const fxFamilies& f, bool modernAlias) {
   fxRawPlan p;
   p.fam = &f;
@@ -131,6 +141,7 @@ fxClkPlan fxPlanClk(std::string_view id, const fxFamilies& f, bool modernAlias) 
   p.car = p.raw.bare.starts_with("car-");
   p.spatial = f.recoveredSpatialVisualWithCtx != nullptr;
   p.placeId = p.raw.late;
+  p.placeMode = fxPlaceModeFor(f, p.placeId);
   return p;
 }
 
@@ -139,6 +150,7 @@ fxRoutedPlan fxPlanRouted(std::string_view id, std::uint8_t route, const fxFamil
   p.fam = &f;
   p.id = id;
   p.route = route;
+  p.placeMode = fxPlaceModeFor(f, id);
   p.botanical = f.botanicalPixel != nullptr;
   p.ag100 = has(f.isAG100FX, id);
   p.car = fxStripPrefix(id).starts_with("car-");
@@ -274,7 +286,7 @@ rgb fxPixelClkCtxPlanned(const fxClkPlan& p, fxClock now, double u, double v, do
   if (p.spatial && (c = f.recoveredSpatialVisualWithCtx(p.raw.id, u, v, T, ctx)).ok) {
     return c.c.scale(static_cast<float>(inten));
   }
-  fxPlacement pl = fxPlace(f, p.placeId, u, v, ctx);
+  fxPlacement pl = fxPlacePlanned(f, p.placeMode, p.placeId, u, v, ctx);
   double pu = pl.pu, pv = pl.pv;
   if (ctx.RoomReactive325) pu = u, pv = v;
   rgb out = rawChain(p.raw, now, pu, pv, t, c1, c2, speed, scale, inten, aspect, ctx);
@@ -396,7 +408,7 @@ rgb fxPixelRoutedPlanned(const fxRoutedPlan& p, fxClock now, double u, double v,
     u = clamp01(ctx.RoomU);
     v = clamp01(ctx.RoomV);
   }
-  fxPlacement pl = fxPlace(f, p.id, u, v, ctx);
+  fxPlacement pl = fxPlacePlanned(f, p.placeMode, p.id, u, v, ctx);
   double pu = pl.pu, pv = pl.pv;
   if (ctx.RoomReactive325) pu = u, pv = v;
   rgb out = innerChain(p, now, pu, pv, t, c1, c2, speed, scale, inten, aspect, ctx);

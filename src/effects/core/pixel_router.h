@@ -44,6 +44,7 @@ struct fxRawPlan {
 struct fxClkPlan {
   fxRawPlan raw;
   std::string_view placeId;
+  std::uint8_t placeMode = 0;  // the room placement's code for placeId
   bool botanical = false, ag100 = false, car = false, spatial = false;
 };
 
@@ -52,6 +53,7 @@ struct fxRoutedPlan {
   const fxFamilies* fam = nullptr;
   std::string_view id;
   std::uint8_t route = 0;
+  std::uint8_t placeMode = 0;  // the room placement's code for id
   bool botanical = false, ag100 = false, car = false, spatial = false, nativeRoom = false, roomWide = false;
   const XmasEffectItem* xmas = nullptr;
   int demoChapter = 0;
