@@ -7,7 +7,7 @@
 
 #include "effects/builtin/modern_cells.h"
 #include "effects/builtin/modern_chain.h"
-#include "effects/families/roomengine/env_state.h"
+#include "effects/families/room_engines/env_state.h"
 
 namespace {
 
@@ -23,7 +23,8 @@ void BM_Modern8Frame(benchmark::State& state, const char* id, bool prepared, Roo
   layout[2].Kind = "sofa", layout[2].X0 = 0.3, layout[2].V0 = 0.6, layout[2].X1 = 0.6, layout[2].V1 = 0.8;
   lw::EnvSim sim;
   for (std::size_t i = 0; i < sim.cur.size(); ++i) sim.cur[i] = 0.01 * double(i % 7);
-  lw::EnvState env{&sim};
+  lw::EnvState env;
+  env.Sim = &sim;
   std::vector<lw::rgb> frame(std::size_t(W) * H);
   const std::uint32_t code = lw::modernRouteCode(id);
   double t = 3.3;

@@ -20,7 +20,7 @@
 #include "effects/builtin/modern_shade.h"
 #include "effects/core/fx_resolve.h"
 #include "effects/core/pixel_router.h"
-#include "effects/families/roomengine/env_state.h"
+#include "effects/families/room_engines/env_state.h"
 #include "testing/temp_dir.h"
 
 namespace lw {

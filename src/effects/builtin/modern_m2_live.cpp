@@ -7,7 +7,7 @@
 #include "effects/builtin/modern_chain.h"
 #include "effects/builtin/modern_group8.h"
 #include "effects/core/fx_room.h"
-#include "effects/families/roomengine/env_state.h"
+#include "effects/families/room_engines/env_state.h"
 
 namespace lw {
 namespace {

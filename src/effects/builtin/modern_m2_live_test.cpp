@@ -10,7 +10,7 @@
 #include "effects/builtin/modern_chain.h"
 #include "effects/builtin/modern_group8.h"
 #include "effects/core/fx_room.h"
-#include "effects/families/roomengine/env_state.h"
+#include "effects/families/room_engines/env_state.h"
 
 namespace lw {
 namespace {
@@ -198,7 +198,8 @@ TEST(ModernM2Live, MusicGain) {
 TEST(ModernM2Live, RipplesShiftTheSamplePoint) {
   EnvSim sim;
   sim.cur[26 * 96 + 47] = 2;  // one raised cell near the middle
-  EnvState env{&sim};
+  EnvState env;
+  env.Sim = &sim;
   fxCtx c;
   c.Env = &env;
   double u = 47.0 / 95, v = 26.0 / 53, h = sim.Height(u, v);
@@ -239,7 +240,8 @@ TEST(ModernM2Live, OtherIdsStayUnhandled) {
   std::vector<fxOutline> layout{box("sofa", 0, 0, 1, 1), box("window", 0, 0, 1, 1)};
   EnvSim sim;
   for (double& h : sim.cur) h = 1;
-  EnvState env{&sim};
+  EnvState env;
+  env.Sim = &sim;
   fxCtx c;
   c.Layout = layout;
   c.Env = &env;
