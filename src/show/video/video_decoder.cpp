@@ -10,6 +10,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "base/format.h"
 #include "base/task.h"
@@ -47,9 +48,10 @@ std::string lowerExtension(const std::string& path) {
   return ext;
 }
 
-struct AvFrame final : DecodedVideoFrame {
-  AVFrame* f = nullptr;
-  ~AvFrame() override { av_frame_free(&f); }
+// A frame in memory of its own: the libraries' buffers never leave the decoder thread, so the threads
+// that read frames share nothing with the decoder's internals.
+struct OwnedFrame final : DecodedVideoFrame {
+  std::vector<std::uint8_t> buf;
 };
 
 }  // namespace
@@ -183,7 +185,7 @@ Status VideoPlayer::Impl::openFile(const std::string& path) {
   dec = avcodec_alloc_context3(codec);
   if (!dec) return fail("video: out of memory");
   if (int r = avcodec_parameters_to_context(dec, st->codecpar); r < 0) return fail(format("read video %s: %s", path, avErr(r)));
-  dec->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  dec->thread_count = 1;  // the decoder thread is the only one that touches the libraries
   if (int r = avcodec_open2(dec, codec, nullptr); r < 0) return fail(format("read video %s: %s", path, avErr(r)));
   pkt = av_packet_alloc();
   frm = av_frame_alloc();
@@ -284,34 +286,32 @@ DecodedVideoFramePtr VideoPlayer::Impl::decodeOne(bool* atEnd) {
 
 DecodedVideoFramePtr VideoPlayer::Impl::keep(AVFrame* in) {
   const int w = in->width, h = in->height;
+  const std::int64_t ts = in->best_effort_timestamp;
   if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) {
     av_frame_unref(in);
     return nullptr;
   }
-  auto out = std::make_shared<AvFrame>();
-  out->f = av_frame_alloc();
-  if (!out->f) {
-    av_frame_unref(in);
-    return nullptr;
-  }
-  const bool direct = (in->format == AV_PIX_FMT_YUV420P || in->format == AV_PIX_FMT_YUVJ420P) &&
-                      in->linesize[0] > 0 && in->linesize[1] > 0 && in->linesize[1] == in->linesize[2];
-  if (direct) {
-    av_frame_move_ref(out->f, in);
-  } else {
+  auto out = std::make_shared<OwnedFrame>();
+  const int cw = (w + 1) / 2, ch = (h + 1) / 2;
+  out->buf.resize(static_cast<std::size_t>(w) * h + 2 * static_cast<std::size_t>(cw) * ch);
+  std::uint8_t* dst[4] = {out->buf.data(), out->buf.data() + static_cast<std::size_t>(w) * h,
+                          out->buf.data() + static_cast<std::size_t>(w) * h + static_cast<std::size_t>(cw) * ch,
+                          nullptr};
+  const int dstStride[4] = {w, cw, cw, 0};
+  bool ok = true;
+  if (in->format == AV_PIX_FMT_YUV420P || in->format == AV_PIX_FMT_YUVJ420P) {
+    const int pw[3] = {w, cw, cw}, ph[3] = {h, ch, ch};
+    for (int p = 0; p < 3; ++p)
+      for (int r = 0; r < ph[p]; ++r)
+        std::copy_n(in->data[p] + static_cast<std::ptrdiff_t>(r) * in->linesize[p], pw[p],
+                    dst[p] + static_cast<std::ptrdiff_t>(r) * dstStride[p]);
+  } else {  // other layouts and depths: brought to 8-bit 4:2:0
     sws = sws_getCachedContext(sws, w, h, static_cast<AVPixelFormat>(in->format), w, h, AV_PIX_FMT_YUV420P,
                                SWS_POINT, nullptr, nullptr, nullptr);
-    out->f->format = AV_PIX_FMT_YUV420P;
-    out->f->width = w;
-    out->f->height = h;
-    const bool ok = sws && av_frame_get_buffer(out->f, 0) >= 0 &&
-                    sws_scale(sws, in->data, in->linesize, 0, h, out->f->data, out->f->linesize) == h;
-    const std::int64_t ts = in->best_effort_timestamp;
-    av_frame_unref(in);
-    if (!ok) return nullptr;
-    out->f->best_effort_timestamp = ts;
+    ok = sws && sws_scale(sws, in->data, in->linesize, 0, h, dst, dstStride) == h;
   }
-  const std::int64_t ts = out->f->best_effort_timestamp;
+  av_frame_unref(in);
+  if (!ok) return nullptr;
   std::int64_t ns = ts == AV_NOPTS_VALUE ? -1 : av_rescale_q(ts - startTs, tb, AVRational{1, 1'000'000'000});
   // Times only move forward: a missing or backward stamp follows the previous frame.
   if (ns < 0 && prevPtsNs < 0) ns = 0;
@@ -320,14 +320,7 @@ DecodedVideoFramePtr VideoPlayer::Impl::keep(AVFrame* in) {
   out->id = nextId++;
   out->ptsNs = ns;
   out->durationNs = frameNs;
-  out->planes.w = w;
-  out->planes.h = h;
-  out->planes.y = out->f->data[0];
-  out->planes.cb = out->f->data[1];
-  out->planes.cr = out->f->data[2];
-  out->planes.yStride = out->f->linesize[0];
-  out->planes.cStride = out->f->linesize[1];
-  out->planes.subsampling = ChromaSubsampling::k420;
+  out->planes = YCbCrView{w, h, dst[0], dst[1], dst[2], w, cw, ChromaSubsampling::k420};
   return out;
 }
 
