@@ -27,6 +27,11 @@ namespace lw {
 namespace {
 
 constexpr int kMaxSide = 16384;
+constexpr std::int64_t kMaxPixels = 7680 * 4320;  // 8K UHD
+
+bool sizeOk(int w, int h) {
+  return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && static_cast<std::int64_t>(w) * h <= kMaxPixels;
+}
 constexpr int kIoBuffer = 64 * 1024;
 constexpr std::int64_t kDefaultFrameNs = 40'000'000;
 
@@ -130,10 +135,13 @@ struct VideoPlayer::Impl {
 
 Status VideoPlayer::Impl::openFile(const std::string& path) {
   quietLibav();
+  // Only regular files: opening a pipe or a device could block or never end.
+  std::error_code ec;
+  const auto kind = std::filesystem::status(path, ec);
+  if (ec) return fail(format("open %s: %s", path, ec.message()));
+  if (!std::filesystem::is_regular_file(kind)) return fail(format("open %s: not a regular file", path));
   file = std::fopen(path.c_str(), "rb");
   if (!file) return fail(format("open %s: %s", path, std::error_code(errno, std::generic_category()).message()));
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return fail(format("open %s: not a regular file", path));
   if (std::fseek(file, 0, SEEK_END) == 0) fileSize = std::ftell(file);
   std::fseek(file, 0, SEEK_SET);
 
@@ -165,8 +173,7 @@ Status VideoPlayer::Impl::openFile(const std::string& path) {
   if (st->codecpar->codec_id != want)
     return fail(format("read video %s: the video is %s, not %s", path, avcodec_get_name(st->codecpar->codec_id),
                        webm ? "VP8" : "H.264"));
-  if (st->codecpar->width <= 0 || st->codecpar->height <= 0 || st->codecpar->width > kMaxSide ||
-      st->codecpar->height > kMaxSide)
+  if (!sizeOk(st->codecpar->width, st->codecpar->height))
     return fail(format("read video %s: unsupported picture size %dx%d", path, st->codecpar->width,
                        st->codecpar->height));
   tb = st->time_base;
@@ -287,7 +294,7 @@ DecodedVideoFramePtr VideoPlayer::Impl::decodeOne(bool* atEnd) {
 DecodedVideoFramePtr VideoPlayer::Impl::keep(AVFrame* in) {
   const int w = in->width, h = in->height;
   const std::int64_t ts = in->best_effort_timestamp;
-  if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) {
+  if (!sizeOk(w, h)) {
     av_frame_unref(in);
     return nullptr;
   }

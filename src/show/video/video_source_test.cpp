@@ -210,7 +210,11 @@ TEST_F(VideoSourceTest, UnreadableFilesGiveErrors) {
   testing::writeFile(*dir_ / "noise.mp4", std::string(5000, '\x5a'));
   testing::writeFile(*dir_ / "cut.mp4", bytes.substr(0, bytes.size() / 2));  // its index is at the end
   fs::create_directories(*dir_ / "folder.mp4");
-  for (const char* name : {"missing.mp4", "empty.mp4", "noise.webm", "noise.mp4", "cut.mp4", "folder.mp4"}) {
+  ProcessSpec fifo;  // a pipe nobody writes to: opening it must not wait
+  fifo.argv = {"mkfifo", clip("pipe.webm")};
+  ASSERT_TRUE(runProcess(fifo, std::chrono::seconds(10)).value().ok());
+  for (const char* name :
+       {"missing.mp4", "empty.mp4", "noise.webm", "noise.mp4", "cut.mp4", "folder.mp4", "pipe.webm"}) {
     const auto v = openVideo(clip(name));
     ASSERT_FALSE(v) << name;
     EXPECT_NE(v.error().message().find(name), std::string::npos) << v.error().message();
