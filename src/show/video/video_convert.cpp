@@ -1,5 +1,7 @@
 #include "show/video/video_convert.h"
 
+#include <cstring>
+
 #include "base/row_dispatch.h"
 
 namespace lw {
@@ -13,18 +15,19 @@ struct Matrix {
 constexpr Matrix kBT709{117506, 13959, 34930, 138412};
 constexpr Matrix kBT601{104595, 25624, 53280, 132251};
 
-inline void putPixel(std::uint8_t* o, std::int32_t y, std::int32_t cb, std::int32_t cr, const Matrix& m) {
+// The matrix travels by value: byte stores may alias anything, and a reference would be read again after
+// every pixel.
+inline void putPixel(std::uint8_t* o, std::int32_t y, std::int32_t cb, std::int32_t cr, const Matrix m) {
   // 255/219 in 16.16 times (Y - 16), plus one half so the shifts round: truncating both the factor and
   // the result would leave studio white (Y 235) at 254.
   const std::int32_t l = 76309 * y - 1220944 + 32768;
   const std::int32_t u = cb - 128, v = cr - 128;
-  o[0] = clamp8((l + m.kR * v) >> 16);
-  o[1] = clamp8((l - m.kGb * u - m.kGr * v) >> 16);
-  o[2] = clamp8((l + m.kB * u) >> 16);
-  o[3] = 255;
+  const std::uint8_t px[4] = {clamp8((l + m.kR * v) >> 16), clamp8((l - m.kGb * u - m.kGr * v) >> 16),
+                              clamp8((l + m.kB * u) >> 16), 255};
+  std::memcpy(o, px, 4);
 }
 
-void convertRow(const YCbCrView& src, RGBAPicture& dst, int s, const Matrix& m, int y) {
+void convertRow(const YCbCrView& src, RGBAPicture& dst, int s, const Matrix m, int y) {
   std::uint8_t* o = dst.pix.data() + static_cast<std::ptrdiff_t>(y) * dst.stride;
   const int w = static_cast<int>(dst.w);
   if (s == 1) {
@@ -87,7 +90,7 @@ void ycbcrToRGBA(const YCbCrView& src, RGBAPicture& dst, RowDispatcher* pool) {
     dst.pix.assign(static_cast<std::size_t>(4 * w * h), 0);
   }
   if (w <= 0 || h <= 0) return;
-  const Matrix& m = src.h >= 720 ? kBT709 : kBT601;
+  const Matrix m = src.h >= 720 ? kBT709 : kBT601;
   const int rows = static_cast<int>(h);
   RowDispatcher& rp = pool ? *pool : RowDispatcher::shared();
   if (rows < 128 || rp.processors() < 2) {

@@ -2,6 +2,7 @@
 // by a whole-number step to at most 960 pixels wide) and the full-range JPEG conversion.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -29,7 +30,7 @@ inline constexpr int kVideoMaxWidth = 960;
 
 // A signed value bounded to a byte.
 constexpr std::uint8_t clamp8(std::int32_t v) {
-  return v < 0 ? std::uint8_t{0} : v > 255 ? std::uint8_t{255} : static_cast<std::uint8_t>(v);
+  return static_cast<std::uint8_t>(std::min(std::max(v, 0), 255));  // min/max: no branch per pixel
 }
 
 // The smallest whole step s >= 1 for which width / s is at most 960.
