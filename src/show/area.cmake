@@ -1,1 +1,1 @@
-lw_area(show)
+lw_area(show PKG libavformat libavcodec libswscale libavutil)

@@ -23,6 +23,7 @@ struct VideoFrame {
   explicit operator bool() const { return pic != nullptr; }
 };
 
+class Clock;
 class VidSrc;
 using VidSrcPtr = std::shared_ptr<VidSrc>;
 
@@ -31,6 +32,8 @@ bool isVideoName(std::string_view name);
 
 // Opens, starts playing and loops a video file; the error names what stopped it.
 Result<VidSrcPtr> openVideo(const std::string& path);
+// The same, with the playback clock of `frame` read from the given clock (which must outlive the source).
+Result<VidSrcPtr> openVideo(const std::string& path, Clock& clock);
 
 class VidSrc {
  public:
