@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <thread>
 
 #include "base/settings.h"
@@ -347,6 +349,40 @@ TEST_F(ProjectorShowTest, FrameIsScaledToTheProjectorResolution) {
   EXPECT_EQ(out->pres->Pix[0], 80);
   EXPECT_EQ(out->pres->Pix[3], 255);
   EXPECT_EQ(renderScalePct(pl.get()), 55);
+}
+
+
+// The render task writes frames while the GUI thread paints them: every painted picture is one whole
+// frame, never half of one and half of the next.
+using PresentationConcurrency = ProjectorShowTest;
+
+TEST_F(PresentationConcurrency, PaintsNeverShowAHalfWrittenFrame) {
+  std::atomic<bool> torn{false};
+  std::atomic<int> looks{0};
+  WindowSpec spec;
+  spec.title = "watch";
+  auto watch = hs->createWindow(spec, [&](WindowId, const WindowEvent& ev) {
+    if (ev.type != WindowEvent::Type::Timer) return;
+    int w = 0, h = 0;
+    const auto px = hs->frame(out->proj.load(), w, h);
+    for (std::size_t i = 4; i < px.size(); i += 4) {
+      if (px[i] != px[0]) torn = true;
+    }
+    ++looks;
+  });
+  ASSERT_TRUE(watch);
+  hs->setTimer(*watch, 1, std::chrono::milliseconds(1));
+  std::thread render([&] {
+    for (int i = 0; i < 150; ++i) {
+      pl->Next(1, true);
+      renderFrame(*out);
+    }
+    hs->post([this] { hs->quit(0); });
+  });
+  hs->runLoop();
+  render.join();
+  hs->destroyWindow(*watch);
+  EXPECT_FALSE(torn.load());
 }
 
 }  // namespace
