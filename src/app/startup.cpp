@@ -338,6 +338,16 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
     out.hooks.player = [] { return app().pl; };
     out.mons = a.mons;
     out.selectedDisplay = pick.index;
+    // Closing the projector stops what plays on it; cleanup still pending finishes in the background.
+    out.hooks.projectorClosing = [] {
+      App& app0 = app();
+      if (app0.services.spatialAudioStop) app0.services.spatialAudioStop("projector closed");
+      if (std::shared_ptr<Player> pl = app0.pl) {
+        std::lock_guard lock(pl->mu);
+        pumpkinSceneVoiceStopLocked(*pl);
+      }
+      pumpkinManualHalt("Projector closed");
+    };
   }
 
   if (a.projs.empty()) {
