@@ -166,6 +166,11 @@ TEST_F(ProjectorWindowTest, OpeningRefusalsAndSwitches) {
   EXPECT_EQ(out->proj.load(), 0u);
   EXPECT_TRUE(takeLogLines().empty());
   store.update([](nativeSettings& s) { s.NoAutoProj = false; });
+  setenv("LW_NO_AUTOPROJ", "1", 1);
+  autoOpenProjector(*out);
+  unsetenv("LW_NO_AUTOPROJ");
+  EXPECT_EQ(out->proj.load(), 0u);
+  EXPECT_TRUE(takeLogLines().empty());
 
   freshProcess({mon("DISPLAY1", 0, 0, 1920, 1080, true, "main")});
   autoOpenProjector(*out);
