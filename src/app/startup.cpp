@@ -36,7 +36,7 @@
 #include "interaction/shape_mapping_publish.h"
 #include "localmodels/model_storage.h"
 #include "pumpkins/pumpkin_shutdown.h"
-#include "render/projector_auto_open.h"
+#include "render/projector_window.h"
 #include "render/render_loop.h"
 #include "show/boot_tests.h"
 #include "show/private_media.h"
@@ -63,6 +63,7 @@
 #include "platform/window_system.h"
 #include "render/player.h"
 #include "render/show_display.h"
+#include "render/show_output.h"
 #include "ui/control_window.h"
 
 namespace lw {
@@ -321,9 +322,27 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
     const Monitor& m = a.mons[i];
     logf("Display %d: %s %dx%d at %d,%d primary=%v", i + 1, m.Name, m.W, m.H, m.X, m.Y, m.Primary);
   }
-  ShowMonitorPick pick = pickShowMonitor(a.mons, a.st.Monitor);
+  ShowMonitorPick pick = pickShowMonitor(a.mons, a.st);
   if (pick.index >= 0) {
     logf("Show display: Display %d (%s) - %s.", pick.index + 1, a.mons[pick.index].Name, pick.reason);
+  }
+  {
+    // Show output: the projector window and the render task reach the application through these.
+    ShowOutput& out = showOutput();
+    out.dataDir = a.dataDir;
+    out.hooks.player = [] { return app().pl; };
+    out.mons = a.mons;
+    out.selectedDisplay = pick.index;
+    // Closing the projector stops what plays on it; cleanup still pending finishes in the background.
+    out.hooks.projectorClosing = [] {
+      App& app0 = app();
+      if (app0.services.spatialAudioStop) app0.services.spatialAudioStop("projector closed");
+      if (std::shared_ptr<Player> pl = app0.pl) {
+        std::lock_guard lock(pl->mu);
+        pumpkinSceneVoiceStopLocked(*pl);
+      }
+      pumpkinManualHalt("Projector closed");
+    };
   }
 
   if (a.projs.empty()) {

@@ -62,11 +62,12 @@ const std::vector<std::string> kStartupLines = {
     "Startup: control socket started.",
     "Startup: projects scanned.",
     "Display 1: DISPLAY1 ",
-    "Show display: Display 1 (DISPLAY1) - ",
     "No projects found. Looked in: ",
     "Startup: project loaded.",
     "WHAT'S NEW in 0.98.340-experimental1: ",
     "Startup: control window built.",
+    // One display, the main screen: the show window stays closed.
+    "Show window not opened automatically: no free display (every connected display is the main screen).",
     "Startup: auto-open check done.",
     "Startup: background jobs running, entering the message loop.",
 };

@@ -23,6 +23,7 @@
 #include "base/homography.h"
 #include "base/task.h"
 #include "project/project.h"
+#include "render/frame_profiler.h"
 #include "render/plan.h"
 #include "render/plan_notes.h"
 #include "render/scene_preview.h"
@@ -82,6 +83,8 @@ class Renderer : public std::enable_shared_from_this<Renderer> {
   ScenePreview scenePreview;   // guarded by spatialOutputMu
   Assign physPreview;          // guarded by spatialOutputMu
   const std::uint64_t serial = nextRendererSerial();
+  // Scene render times per frame and per surface-and-effect pair, off until the control window turns it on.
+  FrameProfiler frameProfile;
 
   // Paints every visible surface of the scene into f at scene time t (see scene_paint.h).
   void RenderScene(const Scene& sc, Frame& f, std::chrono::system_clock::time_point clockAt, double t, double inten);

@@ -1,7 +1,0 @@
-#include "render/projector_auto_open.h"
-
-namespace lw {
-
-void autoOpenProjector() {}
-
-}  // namespace lw

@@ -1,0 +1,103 @@
+// The show output shared by the render task and the projector window: the presentation buffer behind the
+// presentation lock, the projector and preview windows with their open state, the displays as last
+// listed, and the slots other subsystems fill at start-up.
+//
+// Lock order: the presentation lock, then the player's mutex, never the reverse. The window paint only
+// tries the presentation lock and skips the paint when it is held, so the GUI thread never waits for a
+// render.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "platform/monitor.h"
+#include "platform/window_system.h"
+#include "render/frame.h"
+
+namespace lw {
+
+class Player;
+class SettingsStore;
+
+// Identity of the calibration pattern drawn into the presentation buffer; all zero when none.
+struct PatternToken {
+  std::uint64_t RunID = 0;
+  std::uint64_t Seq = 0;
+  bool operator==(const PatternToken&) const = default;
+};
+
+// What the show output needs of other subsystems; empty slots do nothing (or answer no).
+struct ShowOutputHooks {
+  // The player of the loaded project (null without one).
+  std::function<std::shared_ptr<Player>()> player;
+  // The calibration code: draws the current pattern into the presentation buffer and gives its token
+  // (called under the presentation lock); none when no pattern is showing.
+  std::function<std::optional<PatternToken>(Frame& pres)> drawPattern;
+  // A calibration run is active.
+  std::function<bool()> calibrationActive;
+  // The projector painted the pattern with this token at that time (GUI thread, under the presentation
+  // lock).
+  std::function<void(const PatternToken&, Clock::TimePoint)> patternPresented;
+  // Features bound to the projector output stop when it closes ("projector closed"). Cleanup that takes
+  // longer goes on in the background: the window closes in any case.
+  std::function<void()> projectorClosing;
+  // The output was opened or replaced (a live portal is told).
+  std::function<void()> projectorOpened;
+  // After Esc closed the projector (an update chosen to install on close starts here).
+  std::function<void()> afterEscClose;
+  // Resumes the show where the last run stopped; true when it resumed.
+  std::function<bool()> resumeShow;
+  // Records the scene shown when the projector closes.
+  std::function<void()> recordLastScene;
+  // Moves a live projector to the selected display: a refusal text, empty on success. Empty slot: the
+  // window is reopened on the selected display.
+  std::function<std::string()> rebind;
+};
+
+class ShowOutput {
+ public:
+  // Set at start-up (GUI thread, before the render task starts).
+  std::filesystem::path dataDir;        // where the show-window stamp lives
+  SettingsStore* settings = nullptr;    // null: the process-wide store
+  Clock* clock = &realClock();
+  ShowOutputHooks hooks;
+
+  // Presentation (presMu guards pres, presTok, presGen and presPlayedFX).
+  std::mutex presMu;
+  std::optional<Frame> pres;
+  PatternToken presTok;
+  std::uint64_t presGen = 0;
+  std::vector<std::string> presPlayedFX;
+  std::optional<Frame> presUp;  // render task only
+
+  // Windows. proj and prev are read by the render task to ask for repaints; the rest is GUI-thread state.
+  std::atomic<WindowId> proj{0};
+  std::atomic<WindowId> prev{0};
+  std::atomic<bool> projOpen{false};
+  std::string projMonID;
+  Rect projMonRect;
+  bool projPaintLogged = false;
+  std::atomic<std::uint64_t> demoOutputGen{0};
+  std::vector<Monitor> mons;
+  int selectedDisplay = -1;  // the display selected in the control window; may be out of range
+
+  // The preview's frozen frame (GUI thread).
+  std::optional<Frame> frozenPrev;
+  bool prevFrozen = false;
+
+  SettingsStore& settingsStore() const;
+  std::shared_ptr<Player> player() const { return hooks.player ? hooks.player() : nullptr; }
+};
+
+// The process-wide show output.
+ShowOutput& showOutput();
+
+}  // namespace lw
