@@ -176,6 +176,8 @@ class Player : public std::enable_shared_from_this<Player> {
 
   // Queries; each takes mu.
   PlayerState State();
+  // The output page's colour cube status line.
+  std::string cubeLUTStatus();
   SceneTimes SceneTiming();
   std::vector<std::string> SceneNames();
 
