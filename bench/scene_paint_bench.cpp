@@ -84,7 +84,13 @@ void BM_RenderScene1080pThreeSurfaces(benchmark::State& st) {
   Assign screen;
   screen.type = "media";
   screen.src = MediaSrc{"video", "bench-clip.mp4", ""};
-  sc.assign = std::map<std::string, Assign>{{"wall", wall}, {"still", still}, {"screen", screen}};
+  // Argument: 0 all three surfaces, 1 the effect only, 2 the picture only, 3 the video only.
+  const auto which = st.range(0);
+  std::map<std::string, Assign> as;
+  if (which == 0 || which == 1) as["wall"] = wall;
+  if (which == 0 || which == 2) as["still"] = still;
+  if (which == 0 || which == 3) as["screen"] = screen;
+  sc.assign = as;
   sc.duration = 60;
 
   // The video resolves through the content folders, so a folder holds a file of its name; the bench's own
@@ -109,6 +115,6 @@ void BM_RenderScene1080pThreeSurfaces(benchmark::State& st) {
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }
-BENCHMARK(BM_RenderScene1080pThreeSurfaces)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderScene1080pThreeSurfaces)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

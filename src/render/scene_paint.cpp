@@ -156,9 +156,9 @@ void setScenePaintHooks(ScenePaintHooks hooks) {
   hooksSlot() = std::move(p);
 }
 
-const ScenePaintHooks& scenePaintHooks() {
+std::shared_ptr<const ScenePaintHooks> scenePaintHooks() {
   std::lock_guard lk(slotMu());
-  return *hooksSlot();
+  return hooksSlot();
 }
 
 void setScenePainter(ScenePainter p) {
@@ -193,11 +193,7 @@ void Renderer::RenderScene(const Scene& sc, Frame& f, std::chrono::system_clock:
 
 void renderScenePass(Renderer& r, const Scene& sc, Frame& f, std::chrono::system_clock::time_point now, double clockT,
                      double fade) {
-  std::shared_ptr<const ScenePaintHooks> hooksRef;
-  {
-    std::lock_guard lk(slotMu());
-    hooksRef = hooksSlot();
-  }
+  const std::shared_ptr<const ScenePaintHooks> hooksRef = scenePaintHooks();
   const ScenePaintHooks& hooks = *hooksRef;
   f.opalineLease = nullptr;
   f.opalineComposed = nullptr;
@@ -388,14 +384,16 @@ void renderScenePass(Renderer& r, const Scene& sc, Frame& f, std::chrono::system
     if (mediaPic && mediaFitCached(assign.fit)) {
       if (!p.mc || p.mc->img != hold.img || p.mc->serial != serial || p.mc->fit != assign.fit ||
           !sameCrop(p.mc->crop, crop)) {
-        auto mc = std::make_shared<mediaCache>();
-        mc->crop = crop;
-        mc->img = hold.img;
-        mc->serial = serial;
-        mc->fit = assign.fit;
-        mc->pix.assign(static_cast<std::size_t>(p.w * p.h * 3), 0);
-        mc->have.assign(static_cast<std::size_t>(p.w * p.h), 0);
-        p.mc = std::move(mc);
+        // A playing video replaces its picture every frame: the buffers are reused, only the marks cleared.
+        if (!p.mc) p.mc = std::make_shared<mediaCache>();
+        mediaCache& mc = *p.mc;
+        mc.crop = crop;
+        mc.img = hold.img;
+        mc.serial = serial;
+        mc.fit = assign.fit;
+        mc.pix.resize(static_cast<std::size_t>(p.w * p.h * 3));
+        mc.have.assign(static_cast<std::size_t>(p.w * p.h), 0);
+        mc.fresh = true;
       }
     } else {
       p.mc.reset();

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,7 +60,7 @@ struct ScenePaintHooks {
 
 // Installs the hooks (start-up, before the first frame; tests restore an empty set).
 void setScenePaintHooks(ScenePaintHooks hooks);
-const ScenePaintHooks& scenePaintHooks();
+std::shared_ptr<const ScenePaintHooks> scenePaintHooks();
 
 // A replacement for the whole pass (tests of the player); an empty one restores the real pass.
 using ScenePainter = std::function<void(Renderer&, const Scene&, Frame&, std::chrono::system_clock::time_point now,

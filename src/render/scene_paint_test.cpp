@@ -237,7 +237,10 @@ TEST_F(SceneFixture, StillPicturesAreCachedAndVideosKeepMoving) {
   EXPECT_EQ(g[2], 25);
 }
 
-TEST_F(SceneFixture, WorkerCountNeverChangesTheFrame) {
+// Row workers share the surface's context and write disjoint rows (run under the thread sanitizer too).
+using ScenePaintConcurrency = SceneFixture;
+
+TEST_F(ScenePaintConcurrency, WorkerCountNeverChangesTheFrame) {
   proj->map.projRes = {640, 360};
   Scene s = sc;
   (*s.assign)["wall"].angle = 30;
