@@ -119,6 +119,13 @@ struct OutputStage::State {
   Clock::TimePoint cubeStatAt{};
   bool busy = false;
   bool unsaved = false;
+  std::uint64_t gen = 0;  // advanced whenever cubeLUT changes
+
+  void setCube(std::shared_ptr<const Radiometric3DLUT> c) {
+    if (c == cubeLUT) return;
+    cubeLUT = std::move(c);
+    ++gen;
+  }
 
   void logOnce(const std::string& key, const std::string& line) {
     if (key == cubeBadKey) return;
@@ -150,7 +157,7 @@ std::shared_ptr<const Radiometric3DLUT> OutputStage::outputCubeLUT(const std::st
       s.cubePath = path;
       ++s.pathGen;
       s.cubeKey.clear();
-      s.cubeLUT.reset();
+      s.setCube(nullptr);
       s.statAtSet = false;
       s.failed = false;
     }
@@ -183,7 +190,7 @@ void OutputStage::examineIn(State& s, std::uint64_t gen, const std::string& p) {
     if (s.pathGen != gen) return;
     s.logOnce(key, line);
     s.cubeKey.clear();
-    s.cubeLUT.reset();
+    s.setCube(nullptr);
     s.failed = true;
   };
   struct ::stat sb {};
@@ -228,10 +235,10 @@ void OutputStage::examineIn(State& s, std::uint64_t gen, const std::string& p) {
   s.failed = false;
   if (identity) {
     logf("Output color LUT %q loaded (%dx%dx%d) - identity, passthrough.", p, snap.n, snap.n, snap.n);
-    s.cubeLUT.reset();
+    s.setCube(nullptr);
   } else {
     logf("Output color LUT %q loaded (%dx%dx%d, tetrahedral) - active on final output.", p, snap.n, snap.n, snap.n);
-    s.cubeLUT = std::move(lut);
+    s.setCube(std::move(lut));
   }
 }
 
@@ -253,6 +260,11 @@ void OutputStage::applyOutputAt(Frame& f, const Output& out) {
   }
   if (out.colorcube.empty()) return;
   if (auto cube = outputCubeLUT(out.colorcube)) applyCubeLUT(f, *cube);
+}
+
+std::uint64_t OutputStage::cubeGeneration() const {
+  std::lock_guard lk(st_->mu);
+  return st_->gen;
 }
 
 std::string OutputStage::cubeLUTStatus(const std::string& colorCube) const {

@@ -54,6 +54,9 @@ class OutputStage {
   // thread calls it; the result never blocks on the file.
   std::shared_ptr<const Radiometric3DLUT> outputCubeLUT(const std::string& path);
 
+  // Advances whenever the cube in force changes (loaded, replaced, dropped), so cached frames can tell.
+  std::uint64_t cubeGeneration() const;
+
   // The output page's status text for the project's cube path.
   std::string cubeLUTStatus(const std::string& colorCube) const;
 

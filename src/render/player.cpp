@@ -673,7 +673,11 @@ const Frame& Player::renderLocked() {
                          !P->output.brightauto.has_value();
   if (cacheable && R) {
     const std::uint64_t rev = R->plansForRev(w, h).second;
-    const sceneCacheKeyT key{projectRev, R->serial, w, h, static_cast<std::int64_t>(idx), static_cast<std::int64_t>(n), rev};
+    // The cube file is examined on cached frames too, so a changed or late-loaded cube repaints the scene.
+    OutputStage& out = R->output();
+    if (!P->output.colorcube.empty()) out.outputCubeLUT(P->output.colorcube);
+    const sceneCacheKeyT key{projectRev, R->serial, w, h, static_cast<std::int64_t>(idx), static_cast<std::int64_t>(n),
+                             rev, out.cubeGeneration()};
     if (fcOn && fcKey == key) {
       std::copy_n(fcPix.begin(), std::min(fcPix.size(), f1->Pix.size()), f1->Pix.begin());
     } else {

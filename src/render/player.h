@@ -73,6 +73,7 @@ struct sceneCacheKeyT {
   std::int64_t idx = 0;
   std::int64_t scenes = 0;  // a scene list that grew or shrank under the index is another picture
   std::uint64_t planRev = 0;
+  std::uint64_t cubeGen = 0;  // the output colour cube in force
   bool operator==(const sceneCacheKeyT&) const = default;
 };
 

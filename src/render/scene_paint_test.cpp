@@ -12,7 +12,9 @@
 #include "effects/builtin/modern_chain.h"
 #include "render/frame.h"
 #include "render/picture_decode.h"
+#include "render/output_cube.h"
 #include "render/plan.h"
+#include "render/player.h"
 #include "render/renderer.h"
 #include "show/video/video_source.h"
 #include "testing/log_lines.h"
@@ -329,6 +331,28 @@ TEST_F(SceneFixture, ConflictingSurfacesSkipTheLaterOneAndSayItOncePerSpell) {
   EXPECT_EQ(stored, (std::vector<std::size_t>{1, 1, 1, 0, 1}));
   const Frame f = paint(*r, 1.5);
   EXPECT_EQ(std::find(f.renderedFX.begin(), f.renderedFX.end(), "m-vesper10-bells"), f.renderedFX.end());
+}
+
+TEST_F(SceneFixture, AStillSceneTakesUpTheCubeWhenItArrives) {
+  FakeClock clock;
+  const std::string cube = (tmp / "red.cube").string();
+  testing::writeFile(cube, "LUT_3D_SIZE 2\n1 0 0\n1 0 0\n1 0 0\n1 0 0\n1 0 0\n1 0 0\n1 0 0\n1 0 0\n");
+  Scene still;
+  still.id = "still";
+  still.duration = 30;
+  still.assign = std::map<std::string, Assign>{{"window", media("pic.png", "image")}};
+  proj->scenes = std::vector<Scene>{still};
+  proj->output.colorcube = cube;
+  auto pl = newPlayer(proj, tmp / "content", &clock);
+  pl->Render();  // cached with or without the cube, depending on how fast the file is read
+  pl->R->output().waitIdleForTesting();
+  clock.advance(std::chrono::milliseconds(40));
+  const Frame second = pl->Render();
+  const std::uint8_t* p = px(second, second.W * 3 / 4, second.H * 3 / 10);
+  EXPECT_EQ(p[2], 255);
+  EXPECT_EQ(p[1], 0);
+  EXPECT_EQ(p[0], 0);
+  EXPECT_EQ(pl->cubeLUTStatus(), "active: red.cube (2x2x2)");
 }
 
 TEST(SurfaceSplit, ChunksFollowTheRowRule) {
