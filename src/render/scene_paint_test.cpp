@@ -294,6 +294,43 @@ TEST_F(SceneFixture, AFaultyChunkIsLoggedAndTheRestIsPainted) {
   EXPECT_NE(px(f, 240, 60)[3], 0);
 }
 
+TEST_F(SceneFixture, PictureFitsAndFrameLoops) {
+  auto r = renderer();
+  Scene bare = sc;
+  bare.assign->erase("window");
+  const Frame under = paint(*r, 1.5, &bare);
+  auto windowPx = [&](const Frame& f) { return std::vector<std::uint8_t>(px(f, 120, 30), px(f, 120, 30) + 4); };
+  struct Case {
+    const char* fit;
+    bool sampled;  // false: a look that is not part of this build paints black
+  } cases[] = {{"", true},      {"cover", true},  {"stretch", true},  {"photo", true},   {"beatloop", true},
+               {"drift", true}, {"livingvid", true}, {"covera", true}, {"living", false}, {"photostretch", false}};
+  for (const Case& c : cases) {
+    Scene s = sc;
+    (*s.assign)["window"].fit = c.fit;
+    const Frame f = paint(*r, 1.5, &s);
+    const auto w = windowPx(f);
+    EXPECT_EQ(w[3], 255) << c.fit;
+    if (c.sampled) {
+      EXPECT_GT(w[0] + w[1] + w[2], 0) << c.fit;
+    } else {
+      EXPECT_EQ(w[0] + w[1] + w[2], 0) << c.fit;
+    }
+  }
+  // A frame loop on hold leaves the window to what lies under it, then starts from its first frame.
+  std::vector<std::uint8_t> red(4 * 4 * 4, 0), blue(4 * 4 * 4, 0);
+  for (std::size_t i = 0; i < red.size(); i += 4) red[i] = 255, red[i + 3] = 255, blue[i + 2] = 255, blue[i + 3] = 255;
+  testing::writeRgba8Png(tmp / "content" / "loop.frames" / "f000.png", 4, 4, red);
+  testing::writeRgba8Png(tmp / "content" / "loop.frames" / "f001.png", 4, 4, blue);
+  Scene held = sc;
+  (*held.assign)["window"] = media("loop.frames", "frames");
+  (*held.assign)["window"].hold_sec = 2;
+  EXPECT_EQ(windowPx(paint(*r, 1.5, &held)), windowPx(under));
+  const auto started = windowPx(paint(*r, 2, &held));
+  EXPECT_EQ(started[2], 255);  // red, the first frame
+  EXPECT_EQ(started[0], 0);
+}
+
 bool alwaysSameArea(const plan&, std::string_view, const plan&, std::string_view, std::span<const plan>, std::int64_t,
                     std::int64_t) {
   return true;
