@@ -50,12 +50,12 @@ std::string unescape(std::string_view t) {
 }
 
 std::optional<std::string> contentBaseName(std::string_view media) {
+  // The last segment of the reference, percent-decoded, then its base name. Both separators count, so a
+  // name written on another system, or an escaped separator, can never climb out of a content folder.
+  if (const auto slash = media.rfind('/'); slash != std::string_view::npos) media = media.substr(slash + 1);
   std::string name = unescape(media);
-  const auto slash = name.rfind('/');
-  if (slash != std::string::npos) name = name.substr(slash + 1);
-  if (name.empty() || name == "." || name == ".." || name.find('\\') != std::string::npos ||
-      name.find('\0') != std::string::npos)
-    return std::nullopt;
+  if (const auto sep = name.find_last_of("/\\"); sep != std::string::npos) name = name.substr(sep + 1);
+  if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos) return std::nullopt;
   return name;
 }
 

@@ -12,8 +12,9 @@ namespace lw {
 // Every "%" followed by two hexadecimal digits becomes that byte; anything else is copied as it is.
 std::string unescape(std::string_view text);
 
-// The file name a media name stands for: percent-decoded, then the part after the last "/". None for a
-// name that is empty, ".", ".." or holds a backslash or NUL after decoding: such names never reach a folder.
+// The file name a media name stands for: the part after the last "/", percent-decoded, then the part after
+// the last "/" or "\\". None for a name that is empty, "." or ".." or holds a NUL after decoding: such names
+// never reach a folder.
 std::optional<std::string> contentBaseName(std::string_view media);
 
 enum class ContentKind { File, Folder };

@@ -90,7 +90,7 @@ TEST(ContentNames, DecodeThenBaseNameAndRefusals) {
       {".", std::nullopt},
       {"", std::nullopt},
       {"a%00b.png", std::nullopt},
-      {"..%5Cwin.png", std::nullopt},
+      {"..%5Cwin.png", "win.png"},  // a backslash separates too
   };
   for (const auto& c : cases) EXPECT_EQ(contentBaseName(c.in), c.out) << c.in;
 }

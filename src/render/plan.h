@@ -26,6 +26,21 @@ struct dotAuditArtifact;
 struct gpWarp;
 struct gpInvTable;
 struct T3LUT;
+struct RGBAPicture;
+
+// The painter's cache of a still picture fitted to one plan: three bytes R, G, B per box pixel, filled in
+// the frame in which it is fresh and read in later frames. `have` marks the pixels that were filled; a
+// pixel the fresh frame skipped stays unpainted later too. A video frame is another picture (its serial
+// differs), so a playing video refreshes the cache instead of freezing on one frame.
+struct mediaCache {
+  StudioCrop crop;
+  std::shared_ptr<const RGBAPicture> img;
+  std::int64_t serial = 0;
+  std::string fit;
+  std::vector<std::uint8_t> pix;   // w·h·3
+  std::vector<std::uint8_t> have;  // w·h
+  bool fresh = true;
+};
 
 // The cache key: frame width and height and the render scale, all compared exactly.
 struct planKey {
@@ -84,6 +99,14 @@ struct plan {
   std::shared_ptr<const T3LUT> t3;
   std::vector<float> relief;
   std::int64_t rlX0 = 0, rlY0 = 0, rlW = 0, rlH = 0;
+  std::shared_ptr<mediaCache> mc;  // written by the scene painter only
+
+  // The relief factor at frame pixel (x, y): 1 outside the relief box or for a short grid.
+  float reliefAt(std::int64_t x, std::int64_t y) const {
+    if (x < rlX0 || y < rlY0 || x >= rlX0 + rlW || y >= rlY0 + rlH) return 1;
+    const auto i = static_cast<std::size_t>((y - rlY0) * rlW + (x - rlX0));
+    return i < relief.size() ? relief[i] : 1.0f;
+  }
 
   // Frame position to photo position: analytic model, scan inverse, GP warp, else hinv.
   PtOk sceneAt(double x, double y) const;

@@ -8,6 +8,8 @@
 #include "base/log.h"
 #include "project/project_store.h"
 #include "render/focus_highlight.h"
+#include "render/output_cube.h"
+#include "show/video/video_source.h"
 #include "show/transitions.h"
 
 namespace lw {
@@ -52,6 +54,7 @@ std::shared_ptr<Renderer> rendererFor(Player& pl, std::shared_ptr<Project> p, co
   auto r = newRenderer(std::move(p), dir);
   if (auto self = pl.weak_from_this().lock()) r->projMu = std::shared_ptr<std::mutex>(self, &pl.mu);
   r->scale = renderScaleSteps[static_cast<std::size_t>(std::clamp<std::int64_t>(pl.stepIdx, 0, 3))];
+  r->clock = pl.clock;
   return r;
 }
 
@@ -71,14 +74,6 @@ Scene transientPreviewScene() {
   s.name = "Unsaved preview";
   s.duration = 86400;
   return s;
-}
-
-bool isVideoName(std::string_view name) {
-  const auto dot = name.rfind('.');
-  if (dot == std::string_view::npos) return false;
-  std::string ext(name.substr(dot));
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".webm" || ext == ".mp4" || ext == ".m4v" || ext == ".mov";
 }
 
 bool isFramesName(std::string_view name) {
@@ -121,8 +116,19 @@ std::shared_ptr<Player> newPlayer(std::shared_ptr<Project> p, const std::filesys
 }
 
 void Player::SetProject(std::shared_ptr<Project> p, const std::filesystem::path& contentDir) {
+  VideoMap old;
+  {
+    std::lock_guard lk(mu);
+    old = detachVideoResources(R.get());
+    setProjectLocked(std::move(p), contentDir);
+  }
+  closeDetachedVideos(old);  // stopping decoders never happens under the frame lock
+}
+
+std::string Player::cubeLUTStatus() {
   std::lock_guard lk(mu);
-  setProjectLocked(std::move(p), contentDir);
+  if (!P || !R) return "not set - brightness/gamma only";
+  return R->output().cubeLUTStatus(P->output.colorcube);
 }
 
 void Player::setProjectLocked(std::shared_ptr<Project> p, const std::filesystem::path& contentDir) {
@@ -667,7 +673,11 @@ const Frame& Player::renderLocked() {
                          !P->output.brightauto.has_value();
   if (cacheable && R) {
     const std::uint64_t rev = R->plansForRev(w, h).second;
-    const sceneCacheKeyT key{projectRev, R->serial, w, h, static_cast<std::int64_t>(idx), static_cast<std::int64_t>(n), rev};
+    // The cube file is examined on cached frames too, so a changed or late-loaded cube repaints the scene.
+    OutputStage& out = R->output();
+    if (!P->output.colorcube.empty()) out.outputCubeLUT(P->output.colorcube);
+    const sceneCacheKeyT key{projectRev, R->serial, w, h, static_cast<std::int64_t>(idx), static_cast<std::int64_t>(n),
+                             rev, out.cubeGeneration()};
     if (fcOn && fcKey == key) {
       std::copy_n(fcPix.begin(), std::min(fcPix.size(), f1->Pix.size()), f1->Pix.begin());
     } else {

@@ -73,6 +73,7 @@ struct sceneCacheKeyT {
   std::int64_t idx = 0;
   std::int64_t scenes = 0;  // a scene list that grew or shrank under the index is another picture
   std::uint64_t planRev = 0;
+  std::uint64_t cubeGen = 0;  // the output colour cube in force
   bool operator==(const sceneCacheKeyT&) const = default;
 };
 
@@ -176,6 +177,8 @@ class Player : public std::enable_shared_from_this<Player> {
 
   // Queries; each takes mu.
   PlayerState State();
+  // The output page's colour cube status line.
+  std::string cubeLUTStatus();
   SceneTimes SceneTiming();
   std::vector<std::string> SceneNames();
 

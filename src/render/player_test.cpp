@@ -561,36 +561,5 @@ TEST_F(PlayerFixture, FramesEarlyInATransitionAreNotEvidence) {
   EXPECT_EQ(pl->slow, 0);
 }
 
-TEST(ScenePaint, RouterStandInPaintsCoveredPixelsOnly) {
-  auto p = std::make_shared<Project>();
-  p->map.mode = "identity";
-  p->map.projRes = {100, 50};
-  Surface s;
-  s.id = "wall";
-  s.poly = std::vector<Point>{{0.1, 0.1}, {0.5, 0.1}, {0.5, 0.5}, {0.1, 0.5}};
-  p->surfaces = std::vector<Surface>{s};
-  Scene sc;
-  Assign a = fx("m-wave");
-  a.c1 = "#ffffff";
-  sc.assign = std::map<std::string, Assign>{{"wall", a}};
-  auto r = newRenderer(p, "");
-  Frame f = newFrame(100, 50);
-  std::fill(f.Pix.begin(), f.Pix.end(), std::uint8_t{7});
-  paintSceneByRouter(*r, sc, f, std::chrono::system_clock::time_point(std::chrono::seconds(5)), 1.0, 1);
-  EXPECT_EQ(f.renderedFX, std::vector<std::string>{"m-wave"});
-  std::size_t lit = 0, outsideLit = 0;
-  for (std::int64_t y = 0; y < 50; ++y) {
-    for (std::int64_t x = 0; x < 100; ++x) {
-      const auto* px = &f.Pix[static_cast<std::size_t>(4 * (y * 100 + x))];
-      const bool any = px[0] != 0 || px[1] != 0 || px[2] != 0;
-      const bool inside = x >= 10 && x < 50 && y >= 5 && y < 25;
-      if (any && inside) ++lit;
-      if (any && !inside) ++outsideLit;
-    }
-  }
-  EXPECT_GT(lit, 100u);
-  EXPECT_EQ(outsideLit, 0u);
-}
-
 }  // namespace
 }  // namespace lw

@@ -1,4 +1,6 @@
 #include "render/renderer.h"
+#include "render/output_cube.h"
+#include "show/video/video_source.h"
 
 #include <cmath>
 #include <exception>
@@ -50,7 +52,7 @@ std::string scanIdentity(const ScanRef& s) {
 Renderer::Renderer(std::shared_ptr<Project> project, fs::path contentDir)
     : P(std::move(project)), contentDir_(std::move(contentDir)), pictures_(std::make_unique<PictureCache>(contentDir_)) {}
 
-Renderer::~Renderer() = default;
+Renderer::~Renderer() { closeVideoResources(); }
 
 std::shared_ptr<const RGBAPicture> Renderer::image(std::string_view name) { return pictures_->image(name); }
 

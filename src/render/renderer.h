@@ -16,12 +16,15 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/error.h"
 #include "base/homography.h"
 #include "base/task.h"
+#include "effects/core/fx_live.h"
 #include "project/project.h"
 #include "render/frame_profiler.h"
 #include "render/plan.h"
@@ -37,8 +40,36 @@ struct Frame;
 class PictureCache;
 struct RGBAPicture;
 struct seqFrame;
+class RowDispatcher;
+class OutputStage;
+struct VideoFrame;
+class VidSrc;
+using VidSrcPtr = std::shared_ptr<VidSrc>;
 
 using PlanList = std::shared_ptr<std::vector<plan>>;
+
+// Which plans produced the latest painted frame, for the hover editor.
+struct hoverRenderLineage {
+  std::uint64_t renderer = 0;  // the renderer's serial
+  const Project* project = nullptr;
+  const Frame* frame = nullptr;
+  std::uint64_t gen = 0;
+  PlanList plans;
+  std::uint64_t rev = 0;
+  planKey key;
+};
+
+// One opened (or failed) video of the renderer. A failed open is tried again after a growing pause.
+struct VideoEntry {
+  VidSrcPtr src;
+  std::string lastErr;  // the failure last logged for this reference
+  Clock::TimePoint retryAt{};
+  Clock::Duration backoff{};
+};
+using VideoMap = std::map<std::string, VideoEntry>;
+
+// Closes every source of a detached map (empty entries are skipped).
+void closeDetachedVideos(const VideoMap& vids);
 
 // What plan building takes from the project, copied so the build can run while the project changes.
 struct ProjectSnapshot {
@@ -86,8 +117,41 @@ class Renderer : public std::enable_shared_from_this<Renderer> {
   // Scene render times per frame and per surface-and-effect pair, off until the control window turns it on.
   FrameProfiler frameProfile;
 
-  // Paints every visible surface of the scene into f at scene time t (see scene_paint.h).
-  void RenderScene(const Scene& sc, Frame& f, std::chrono::system_clock::time_point clockAt, double t, double inten);
+  // Paints every visible surface of the scene into f at scene time clockT (see scene_paint.h); fade scales
+  // every painted pixel. now is the wall-clock time handed to the effects (may be the zero time).
+  void RenderScene(const Scene& sc, Frame& f, std::chrono::system_clock::time_point now, double clockT, double fade);
+
+  // Scene painting state (scene_paint.h). Guarded like P: the callers serialise RenderScene per renderer.
+  bool exportVirtual = false;  // off-line: no live people, no live audio
+  bool noEndFade = false;      // scenes are painted without their fade-out
+  fxLiveFrame livePrev;
+  fxHistoryFrame liveHist;
+  std::atomic<std::uint64_t> hoverRenderGen{0};
+  std::atomic<std::shared_ptr<const hoverRenderLineage>> hoverLineage;
+  std::set<std::string> conflictsShown;  // conflict messages already logged while they persist
+  // The row workers a surface may use (0: the processors, at most 16) and the pool they come from (null:
+  // the process-wide pool). Tests and benchmarks set them; output never depends on them.
+  int workerLimit = 0;
+  RowDispatcher* rowPool = nullptr;
+  // The clock of video retries and the output cube examination; tests set it before the first frame.
+  Clock* clock = &realClock();
+  // The output colour stage of this renderer's frames.
+  OutputStage& output();
+
+  // Videos by media reference: the current frame of the reference's video, or nothing (missing file,
+  // failed open, nothing decoded yet). A failed open is retried with a growing pause; its "cannot play"
+  // line is written once per renderer for the same failure.
+  VideoFrame video(std::string_view ref, double t);
+  // The frame a video surface shows and its alpha plane (none for a plain video).
+  VideoFrame videoOrFrames(std::string_view ref, double t, std::span<const std::uint8_t>* alpha);
+  // The frame of a beat-advanced video loop.
+  VideoFrame beatVideo(std::string_view ref, double t);
+  // Takes the open videos out of the renderer, leaving none; close them outside the player's mutex.
+  VideoMap detachVideoResources();
+  // Detaches and closes at once.
+  void closeVideoResources();
+  // How the renderer opens a video file (tests put a fake here before the first frame).
+  std::function<Result<VidSrcPtr>(const std::string& path)> openVideoFn;
 
   // Focus highlight and focus animation: surface ids, "" when none; any thread sets them (focus_highlight.h).
   void SetFocus(std::string id) { focus_.store(std::make_shared<const std::string>(std::move(id))); }
@@ -165,6 +229,8 @@ class Renderer : public std::enable_shared_from_this<Renderer> {
 
   std::mutex imgMu_;
   std::map<std::string, MaskEntry> masks_;
+  VideoMap vids_;  // guarded by imgMu_
+  std::unique_ptr<OutputStage> output_;
   std::unique_ptr<PictureCache> pictures_;  // content pictures and frame sequences, with their own lock
 
   std::mutex noteMu_;
@@ -174,6 +240,9 @@ class Renderer : public std::enable_shared_from_this<Renderer> {
   std::mutex taskMu_;
   std::vector<Task> tasks_;
 };
+
+// detachVideoResources for a renderer that may be absent (no map then).
+VideoMap detachVideoResources(Renderer* r);
 
 // A renderer for the project, owned by a shared pointer (background rebuilds keep it alive).
 std::shared_ptr<Renderer> newRenderer(std::shared_ptr<Project> project, std::filesystem::path contentDir);

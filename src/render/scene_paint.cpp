@@ -1,112 +1,509 @@
 #include "render/scene_paint.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 
-#include "effects/core/fx_ctx.h"
-#include "effects/core/fx_families.h"
-#include "effects/core/fx_math.h"
+#include "base/format.h"
+#include "base/log.h"
+#include "base/row_dispatch.h"
+#include "effects/builtin/modern_bats.h"
+#include "effects/builtin/modern_cells.h"
+#include "effects/builtin/modern_lightning.h"
+#include "effects/builtin/modern_trims.h"
+#include "effects/core/fx_audio.h"
+#include "effects/core/fx_layout_class.h"
 #include "effects/core/fx_resolve.h"
-#include "effects/core/pixel_router.h"
+#include "effects/core/fx_tags.h"
 #include "render/frame.h"
+#include "render/paint_helpers.h"
+#include "render/picture_cache.h"
+#include "render/plan.h"
 #include "render/renderer.h"
+#include "render/output_cube.h"
+#include "show/video/video_source.h"
+#include "render/row_painter.h"
+#include "show/scene_envelope.h"
 
 namespace lw {
 
 namespace {
 
-std::mutex& painterMu() {
+std::mutex& slotMu() {
   static std::mutex m;
   return m;
 }
-ScenePainter& painter() {
+ScenePainter& painterSlot() {
   static ScenePainter p;
   return p;
 }
+std::shared_ptr<const ScenePaintHooks>& hooksSlot() {
+  static std::shared_ptr<const ScenePaintHooks> h = std::make_shared<const ScenePaintHooks>();
+  return h;
+}
 
-std::uint8_t byteOf(float v) {
-  if (!(v > 0)) return 0;  // also NaN
-  if (v >= 1) return 255;
-  return static_cast<std::uint8_t>(v * 255.0f + 0.5f);
+std::int64_t nsOf(fxClock t) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+const RGBAPicture* contentElement(const void* user, std::string_view name) {
+  return static_cast<Renderer*>(const_cast<void*>(user))->image(name).get();
+}
+
+bool sameCrop(const StudioCrop& a, const StudioCrop& b) {
+  return a.W == b.W && a.H == b.H && a.X == b.X && a.Y == b.Y && a.CW == b.CW && a.CH == b.CH;
+}
+
+// The other surfaces that overlap this one, as rectangles in its u, v, each with its layout class.
+std::vector<fxOutline> layoutAround(const plan& self, const std::vector<plan>& plans, std::int64_t W, std::int64_t H) {
+  std::vector<fxLayoutCandidate> cands;
+  for (const plan& o : plans) {
+    fxLayoutCandidate c;
+    c.surfaceClass = o.s ? std::string_view(o.s->cls) : std::string_view();
+    cands.push_back(c);
+    if (&o == &self || !o.s || !o.s->visible() || o.s->occluder) continue;
+    const std::string& raw = o.s->cls;
+    if (raw == "wall" || raw == "floor" || raw == "ceiling") continue;
+    if (o.x0 >= self.x0 + self.w || self.x0 >= o.x0 + o.w || o.y0 >= self.y0 + self.h || self.y0 >= o.y0 + o.h) {
+      continue;
+    }
+    double u0 = 1e300, v0 = 1e300, u1 = -1e300, v1 = -1e300;
+    bool ok = true;
+    for (auto [px, py] : {std::pair{o.x0, o.y0}, std::pair{o.x0 + o.w, o.y0}, std::pair{o.x0, o.y0 + o.h},
+                          std::pair{o.x0 + o.w, o.y0 + o.h}}) {
+      const PtOk q = self.quadAt(static_cast<double>(px) / static_cast<double>(W),
+                                 static_cast<double>(py) / static_cast<double>(H));
+      if (!q.ok) {
+        ok = false;
+        break;
+      }
+      u0 = std::min(u0, q.x), u1 = std::max(u1, q.x), v0 = std::min(v0, q.y), v1 = std::max(v1, q.y);
+    }
+    if (!ok || u1 < 0 || v1 < 0 || u0 > 1 || v0 > 1) continue;
+    u0 = clamp01(u0), u1 = clamp01(u1), v0 = clamp01(v0), v1 = clamp01(v1);
+    if (u1 - u0 < 0.02 || v1 - v0 < 0.02) continue;
+    fxOutline r;
+    r.X0 = u0, r.V0 = v0, r.X1 = u1, r.V1 = v1;
+    cands.back().rect = r;
+  }
+  return modernLayoutFor(cands);
+}
+
+// Everything a surface's effect context points at, owned for the length of the surface's paint.
+struct SurfaceHolder {
+  fxCtx ctx;
+  fxCtx xmasCtx;
+  std::vector<fxOutline> layout;
+  fxTags tags;
+  std::optional<modernBatsFrame> bats;
+  std::shared_ptr<const modernCellFrame> cells;
+  std::shared_ptr<const lightningPlan> lightning;
+  std::shared_ptr<const RGBAPicture> material[3];
+  std::shared_ptr<const RGBAPicture> img, img2;
+  std::shared_ptr<const seqFrame> seq;
+  std::span<const std::uint8_t> alpha;
+  fxRoutedPlan routed;
+  std::string fxID;
+};
+
+PaintKind kindOf(const Assign& a, bool isXmas, bool isPhys, const RGBAPicture* img, const mediaCache* mc,
+                 std::uint8_t route) {
+  const bool fx = a.type == "fx", media = a.type == "media";
+  const std::string& f = a.fit;
+  if (fx && startsWith(a.id, "opaline-held:")) return PaintKind::OpalineHeld;
+  if (fx && f == "living-object" && livingObjectID(a.id)) return PaintKind::LivingObject;
+  if (fx && isXmas) return PaintKind::Xmas;
+  if (fx && startsWith(a.id, "d2ov-")) return PaintKind::D2ov;
+  if (fx && a.id == "gpu-experimental-door-room") return PaintKind::GpuDoorRoom;
+  if (isPhys) return PaintKind::Phys;
+  if (media && img && f == "studio-photo") return PaintKind::StudioPhoto;
+  if (mc && f == "photo") return PaintKind::CachedPhoto;
+  if (mc) return PaintKind::Cached;
+  if (media && img) {
+    if (f == "livingvid") return PaintKind::LivingVid;
+    if (f == "living") return PaintKind::Living;
+    if (f == "drift") return PaintKind::Drift;
+    if (f == "photo") return PaintKind::Photo;
+    if (f == "covera") return PaintKind::CoverA;
+    if (f == "photostretch") return PaintKind::PhotoStretch;
+    return PaintKind::MediaFit;
+  }
+  if (media) return PaintKind::Placeholder;
+  if (a.type == "story") return PaintKind::Story;
+  if (route == kRouteCar) return PaintKind::Black;
+  return PaintKind::Effect;
+}
+
+const XmasEffectItem* xmasItemFor(const fxFamilies& fam, std::string_view id) {
+  if (!fam.GetXmasEffects) return nullptr;
+  for (const XmasEffectItem& it : fam.GetXmasEffects()) {
+    if (it.ID == id) return &it;
+  }
+  return nullptr;
 }
 
 }  // namespace
 
-void setScenePainter(ScenePainter p) {
-  std::lock_guard lk(painterMu());
-  painter() = std::move(p);
+void setScenePaintHooks(ScenePaintHooks hooks) {
+  auto p = std::make_shared<const ScenePaintHooks>(std::move(hooks));
+  std::lock_guard lk(slotMu());
+  hooksSlot() = std::move(p);
 }
 
-void Renderer::RenderScene(const Scene& sc, Frame& f, std::chrono::system_clock::time_point clockAt, double t,
-                           double inten) {
+std::shared_ptr<const ScenePaintHooks> scenePaintHooks() {
+  std::lock_guard lk(slotMu());
+  return hooksSlot();
+}
+
+void setScenePainter(ScenePainter p) {
+  std::lock_guard lk(slotMu());
+  painterSlot() = std::move(p);
+}
+
+SurfaceSplit surfaceSplit(std::int64_t h, int workerLimit) {
+  SurfaceSplit s;
+  if (h <= 0) return s;
+  std::int64_t workers = std::clamp(workerLimit, 1, 16);
+  if (h / workers < 8) workers = std::max<std::int64_t>(1, (h + 7) / 8);
+  s.workers = static_cast<int>(workers);
+  s.chunk = std::max<std::int64_t>(8, (h + 4 * workers - 1) / (4 * workers));
+  if (s.workers == 1) s.chunk = h;
+  return s;
+}
+
+void Renderer::RenderScene(const Scene& sc, Frame& f, std::chrono::system_clock::time_point now, double clockT,
+                           double fade) {
   ScenePainter p;
   {
-    std::lock_guard lk(painterMu());
-    p = painter();
+    std::lock_guard lk(slotMu());
+    p = painterSlot();
   }
   if (p) {
-    p(*this, sc, f, clockAt, t, inten);
+    p(*this, sc, f, now, clockT, fade);
   } else {
-    paintSceneByRouter(*this, sc, f, clockAt, t, inten);
+    renderScenePass(*this, sc, f, now, clockT, fade);
   }
 }
 
-void paintSceneByRouter(Renderer& r, const Scene& sc, Frame& f, std::chrono::system_clock::time_point clockAt,
-                        double t, double inten) {
+void renderScenePass(Renderer& r, const Scene& sc, Frame& f, std::chrono::system_clock::time_point now, double clockT,
+                     double fade) {
+  const std::shared_ptr<const ScenePaintHooks> hooksRef = scenePaintHooks();
+  const ScenePaintHooks& hooks = *hooksRef;
+  f.opalineLease = nullptr;
+  f.opalineComposed = nullptr;
+  f.renderedFX.clear();
+  const auto bytes = frameBytes(f.W, f.H);
+  if (!bytes || f.Pix.size() != *bytes) return;  // not a frame this pass can paint
+  if (r.P && r.P->map.hasRetiredVehicleData()) {
+    std::fill(f.Pix.begin(), f.Pix.end(), std::uint8_t{0});
+    return;
+  }
+
+  // Inputs shared by every surface of the frame.
+  fxLiveFrame live;
+  if (!r.exportVirtual) live = fxLiveNow(nsOf(now));
+  r.liveHist = fxNextHistory(r.livePrev.view(), live.view(), r.liveHist.view());
+  r.livePrev = std::move(live);
+  const fxAudio audio = fxCaptureAudioSnapshot(nsOf(now), r.exportVirtual, clockT);
   std::fill(f.Pix.begin(), f.Pix.end(), std::uint8_t{0});
-  if (f.Pix.size() != static_cast<std::size_t>(4 * f.W * f.H)) return;
-  // The assignments shown: a physics preview everywhere, else a scene preview, else the scene's own.
-  Assign phys;
-  std::map<std::string, Assign> preview;
+  const auto [plans, rev] = r.plansForRev(f.W, f.H);
+  {
+    auto lineage = std::make_shared<hoverRenderLineage>();
+    lineage->renderer = r.serial;
+    lineage->project = r.P.get();
+    lineage->frame = &f;
+    lineage->gen = r.hoverRenderGen.fetch_add(1) + 1;
+    lineage->plans = plans;
+    lineage->rev = rev;
+    double scale = r.scale.load();
+    if (!std::isfinite(scale) || scale <= 0) scale = 1;
+    lineage->key = {f.W, f.H, scale};
+    r.hoverLineage.store(std::move(lineage));
+  }
+
+  // The assignment each plan shows: a physics preview on every visible non-occluder, else a scene preview
+  // (which leaves occluders and surfaces it does not name empty), else the scene's own.
+  Assign physPrev;
+  std::optional<std::map<std::string, Assign>> scenePrev;
   {
     std::lock_guard lk(r.spatialOutputMu);
-    phys = r.physPreview;
-    preview = r.scenePreview.assigns;
+    physPrev = r.physPreview;
+    if (!r.scenePreview.assigns.empty()) scenePrev = r.scenePreview.assigns;
   }
-  const std::map<std::string, Assign>* own = sc.assign ? &*sc.assign : nullptr;
-  const PlanList plans = r.plansFor(f.W, f.H);
-  const fxCtx ctx{};
-  const fxFamilies& fam = fxFamilyRegistry();
-  const bool alias = fxModernAliasOn();
-  for (const plan& pl : *plans) {
-    if (!pl.s || pl.s->occluder) continue;
-    const Assign* a = nullptr;
-    if (!phys.id.empty()) {
-      a = &phys;
-    } else if (auto it = preview.find(pl.s->id); it != preview.end()) {
-      a = &it->second;
-    } else if (own != nullptr) {
-      if (auto it2 = own->find(pl.s->id); it2 != own->end()) a = &it2->second;
+  std::vector<plan>& pl = *plans;
+  std::vector<const Assign*> shown(pl.size(), nullptr);
+  for (std::size_t k = 0; k < pl.size(); ++k) {
+    const Surface* s = pl[k].s.get();
+    if (!s) continue;
+    if (sc.assign) {
+      if (auto it = sc.assign->find(s->id); it != sc.assign->end()) shown[k] = &it->second;
     }
-    if (a == nullptr || a->id.empty() || (a->type != "fx" && !a->type.empty())) continue;
-    if (std::find(f.renderedFX.begin(), f.renderedFX.end(), a->id) == f.renderedFX.end()) f.renderedFX.push_back(a->id);
-    const fxClkPlan route = fxPlanClk(a->id, fam, alias);
-    const rgb c1 = parseHex(a->c1, rgb{1, 1, 1});
-    const rgb c2 = parseHex(a->c2, rgb{0, 0, 0});
-    const double speed = a->speed > 0 ? a->speed : 1;
-    const double scale = a->scale > 0 ? a->scale : 1;
-    const double in = (a->inten > 0 ? a->inten : 1) * inten;
-    const double gain = pl.bright * pl.op;
-    for (std::int64_t j = 0; j < pl.h; ++j) {
-      const std::int64_t y = pl.y0 + j;
-      if (y < 0 || y >= f.H) continue;
-      for (std::int64_t k = 0; k < pl.w; ++k) {
-        const std::int64_t x = pl.x0 + k;
-        const std::uint8_t m = pl.mask[static_cast<std::size_t>(j * pl.w + k)];
-        if (m == 0 || x < 0 || x >= f.W) continue;
-        const PtOk q = pl.quadAt((static_cast<double>(x) + 0.5) / static_cast<double>(f.W),
-                                 (static_cast<double>(y) + 0.5) / static_cast<double>(f.H));
-        if (!q.ok) continue;
-        const rgb c = fxPixelClkCtxPlanned(route, clockAt, q.x, q.y, t, c1, c2, speed, scale, in, pl.aspect, ctx);
-        const auto w = static_cast<float>(gain * m / 255.0);
-        std::uint8_t* px = &f.Pix[static_cast<std::size_t>(4 * (y * f.W + x))];
-        px[0] = byteOf(c.b * w);
-        px[1] = byteOf(c.g * w);
-        px[2] = byteOf(c.r * w);
+    if (!physPrev.id.empty() && !s->occluder) shown[k] = &physPrev;
+    if (scenePrev) {
+      shown[k] = nullptr;
+      if (!s->occluder) {
+        if (auto it = scenePrev->find(s->id); it != scenePrev->end()) shown[k] = &it->second;
       }
     }
   }
+
+  // Vesper-10 surfaces covering the same area: the later one is not painted. Each message is logged once
+  // while the conflict lasts.
+  std::map<std::size_t, std::string> conflicts;
+  if (hooks.vesper10SameArea) {
+    auto isV10 = [&](std::size_t k) {
+      const Surface* s = pl[k].s.get();
+      return s && s->visible() && !s->occluder && shown[k] && shown[k]->type == "fx" &&
+             startsWith(shown[k]->id, "m-vesper10-");
+    };
+    for (std::size_t k = 0; k < pl.size(); ++k) {
+      if (!isV10(k)) continue;
+      for (std::size_t l = 0; l < k; ++l) {
+        if (conflicts.contains(l) || !isV10(l) || shown[l]->id == shown[k]->id) continue;
+        const plan& a = pl[k];
+        const plan& b = pl[l];
+        if (b.x0 >= a.x0 + a.w || a.x0 >= b.x0 + b.w || b.y0 >= a.y0 + a.h || a.y0 >= b.y0 + b.h) continue;
+        if (!hooks.vesper10SameArea(a, shown[k]->id, b, shown[l]->id, pl, f.W, f.H)) continue;
+        conflicts[k] = format(
+            "Zovo Vesper10: %s on '%s' was skipped - it covers the same area as %s on '%s' and both would go dark. "
+            "Move one effect to a different surface.",
+            shown[k]->id, a.s->name, shown[l]->id, b.s->name);
+        break;
+      }
+    }
+  }
+  {
+    std::vector<std::string> messages;
+    std::set<std::string> now_;
+    for (const auto& [k, m] : conflicts) {
+      if (!r.conflictsShown.contains(m)) logf("%s", m);
+      now_.insert(m);
+      messages.push_back(m);
+    }
+    r.conflictsShown = std::move(now_);
+    if (hooks.vesper10StoreConflict) hooks.vesper10StoreConflict(sc.id, messages);
+  }
+
+  const fxFamilies& fam = fxFamilyRegistry();
+  const bool alias = fxModernAliasOn();
+  int limit = r.workerLimit;
+  RowDispatcher& pool = r.rowPool ? *r.rowPool : RowDispatcher::shared();
+  if (limit <= 0) limit = std::min(16, pool.processors());
+  std::vector<std::uint8_t> drewFlags;
+
+  for (std::size_t k = 0; k < pl.size(); ++k) {
+    plan& p = pl[k];  // the pass owns the plans' media caches
+    if (conflicts.contains(k) || !p.s || !p.s->visible() || !shown[k]) continue;
+    const Assign assign = *shown[k];  // our own copy: edits of the project cannot reach the rows
+    const Surface& surf = *p.s;
+    const bool isFx = assign.type == "fx", isMedia = assign.type == "media";
+    const XmasEffectItem* xmasItem = isFx ? xmasItemFor(fam, assign.id) : nullptr;
+    if (assign.fit == "studio-photo") continue;  // no studio picture is published in this build
+    if (isFx) {
+      if (hooks.zovoEffectBlackedOut && hooks.zovoEffectBlackedOut(assign.id)) continue;
+      if (hooks.looksOverlayOwns && hooks.looksOverlayOwns(assign.id)) continue;
+    }
+    if (surf.occluder && !(isFx && fxOccluderSafe(assign.id))) continue;
+
+    // The effect context.
+    SurfaceHolder hold;
+    fxCtx& ctx = hold.ctx;
+    ctx.Live = r.livePrev.view();
+    ctx.Hist = r.liveHist.view();
+    ctx.Audio = audio;
+    ctx.T3 = p.t3.get();
+    ctx.Elements = {contentElement, &r};
+    if (assign.id == "m-parkland-world") {
+      r.image("citadel.png");
+      r.image("harborguns.png");
+    }
+    if (assign.id == "m-relicrun-gates") {
+      hold.material[0] = r.image("temple-sandstone.png");
+      hold.material[1] = r.image("temple-sandstone-normal.png");
+      hold.material[2] = r.image("temple-sandstone-ao.png");
+    } else if (assign.id == "m-mansion-ballroom") {
+      hold.material[0] = r.image("ghost-dancers.png");
+      hold.material[1] = r.image("facade-manor.png");
+    }
+    for (int i = 0; i < 3; ++i) ctx.Material[static_cast<std::size_t>(i)] = hold.material[i].get();
+    if (isFx) {
+      hold.layout = layoutAround(p, pl, f.W, f.H);
+      ctx.Layout = hold.layout;
+      ctx.RoomLayout = ctx.Layout;
+      ctx.RoomOK = !ctx.Layout.empty() || ctx.Room || ctx.Depth || ctx.T3;
+      if (ctx.RoomOK) ctx.RoomRect = {0, 0, 1, 1};
+    }
+    if (xmasItem) {
+      hold.xmasCtx.Audio = audio;
+    }
+    if (assign.src && !assign.src->url.empty()) {
+      hold.tags = fxTagsForMedia(assign.src->url);
+      ctx.Tags = &hold.tags;
+    }
+
+    // The media picture.
+    const bool hasSrc = isMedia && assign.src.has_value();
+    std::int64_t serial = 0;
+    if (hasSrc) {
+      const MediaSrc& src = *assign.src;
+      if (src.kind == "image") hold.img = r.image(src.url);
+      if (src.kind == "video" || isVideoName(src.url)) {
+        VideoFrame vf = assign.fit == "beatloop" ? r.beatVideo(src.url, clockT)
+                                                  : r.videoOrFrames(src.url, clockT, &hold.alpha);
+        hold.img = vf.pic;
+        serial = vf.serial;
+      }
+      if (src.kind == "frames" || isFramesName(src.url)) {
+        double hs = assign.hold_sec;
+        if (!(hs >= 0) || !std::isfinite(hs)) hs = 0;
+        if (hs > 0 && clockT < hs) continue;  // still on hold
+        if (auto fr = r.seq(src.url, clockT - hs)) {
+          hold.seq = fr;
+          hold.img = fr->Img;
+          hold.alpha = fr->Alpha ? std::span<const std::uint8_t>(*fr->Alpha) : std::span<const std::uint8_t>();
+          serial = 0;
+        }
+      }
+    }
+    const RGBAPicture* img = hold.img.get();
+    const bool mediaPic = isMedia && img;
+    if (mediaPic && assign.fit == "living" && !assign.src->url2.empty()) hold.img2 = r.image(assign.src->url2);
+    double driftZoom = 0, driftU = 0, driftV = 0;
+    if (mediaPic && assign.fit == "drift") {
+      driftZoom = 1.08 + 0.05 * fsin(0.35 * clockT);
+      driftU = 0.02 * fsin(0.23 * clockT);
+      driftV = 0.015 * fcos(0.19 * clockT);
+    }
+    const StudioCrop crop = assign.studio_crop.value_or(StudioCrop{});
+    if (mediaPic && mediaFitCached(assign.fit)) {
+      if (!p.mc || p.mc->img != hold.img || p.mc->serial != serial || p.mc->fit != assign.fit ||
+          !sameCrop(p.mc->crop, crop)) {
+        // A playing video replaces its picture every frame: the buffers are reused, only the marks cleared.
+        if (!p.mc) p.mc = std::make_shared<mediaCache>();
+        mediaCache& mc = *p.mc;
+        mc.crop = crop;
+        mc.img = hold.img;
+        mc.serial = serial;
+        mc.fit = assign.fit;
+        mc.pix.resize(static_cast<std::size_t>(p.w * p.h * 3));
+        mc.have.assign(static_cast<std::size_t>(p.w * p.h), 0);
+        mc.fresh = true;
+      }
+    } else {
+      p.mc.reset();
+    }
+    mediaCache* mc = p.mc.get();
+
+    // Colours, speed, scale, intensity.
+    const rgb c1 = parseHex(assign.c1, rgb{1, 1, 1});
+    const rgb c2 = parseHex(assign.c2, rgb{0, 0, 0});
+    double speed = nz(assign.speed, 1);
+    const double scale = nz(assign.scale, 1);
+    const bool storedInten =
+        (fam.isBotanicalFX && fam.isBotanicalFX(assign.id)) || (fam.isAG100FX && fam.isAG100FX(assign.id));
+    double inten = storedInten ? assign.inten : nz(assign.inten, 1);
+    const fxResolved res = fxResolve(assign.id, alias, fam);
+    hold.fxID = res.id;
+
+    // Per-frame preparations of the effect families.
+    if (assign.reverse) speed = -speed;
+    const double t = clockT * speed;
+    if (isFx && hold.fxID == "m-bats") {
+      hold.bats = prepareModernBats(t);
+      if (hold.bats) ctx.ModernBats = &*hold.bats;
+    }
+    if (isFx && hold.fxID == "m2-bioluminescence") {
+      hold.cells = prepareModernCells(t, scale, p.aspect);
+      ctx.ModernCells = hold.cells.get();
+    }
+    if (isFx && hold.fxID == "m-lightning") {
+      hold.lightning = buildLightningPlan(lightningSlot(t));
+      ctx.Lightning = hold.lightning.get();
+    }
+    const AngleTerms ang = angleTerms(assign.angle);
+    inten *= envelope(sc.ease, clockT, sc.duration, sc.fade_in, r.noEndFade ? 0 : sc.fade_out);
+    if (r.MaxInten > 0 && inten > r.MaxInten) inten = r.MaxInten;
+    const bool isPhys = isPhysFx(assign.id);
+
+    hold.routed = fxPlanRouted(hold.fxID, res.route, fam, alias);
+    SurfacePaint sp;
+    sp.pl = &p;
+    sp.frame = &f;
+    sp.assign = &assign;
+    sp.hooks = &hooks;
+    sp.mc = mc;
+    sp.isPhys = isPhys;
+    sp.isFx = isFx;
+    sp.isMedia = isMedia;
+    sp.garage = isMedia && surf.cls == "garage" && assign.garage_panels && hooks.garageShade;
+    sp.kind = kindOf(assign, xmasItem != nullptr, isPhys, img, mc, res.route);
+    sp.clockT = clockT;
+    sp.ctx = &ctx;
+    sp.xmasCtx = &hold.xmasCtx;
+    sp.xmasItem = xmasItem;
+    sp.speed = speed;
+    sp.scale = scale;
+    sp.inten = inten;
+    sp.c1 = c1;
+    sp.c2 = c2;
+    sp.now = now;
+    sp.img = img;
+    sp.img2 = hold.img2.get();
+    sp.mediaAlpha = hold.alpha;
+    sp.driftZoom = driftZoom;
+    sp.driftU = driftU;
+    sp.driftV = driftV;
+    sp.fit = assign.fit;
+    sp.fxID = hold.fxID;
+    sp.routed = &hold.routed;
+    sp.angSin = ang.s;
+    sp.angCos = ang.c;
+    sp.fade = fade;
+    sp.warpDepth = assign.depth_relief && !hold.routed.botanical && !hold.routed.ag100;
+    sp.depthRelief = sp.warpDepth;
+
+    // The rows: inline for a small surface, else in chunks on the row pool.
+    const SurfaceSplit split = surfaceSplit(p.h, limit);
+    const std::int64_t chunks = split.workers == 1 ? 1 : (p.h + split.chunk - 1) / split.chunk;
+    drewFlags.assign(static_cast<std::size_t>(std::max<std::int64_t>(1, chunks)), 0);
+    sp.drew = drewFlags;
+    std::string why;
+    if (!paintInputsValid(sp, &why)) {
+      logf("PANIC painting rows %d-%d of a surface: %v", std::int64_t{0}, p.h, "invalid surface plan: " + why);
+    } else if (split.workers == 1) {
+      paintRows(sp, 0, p.h, 0);
+    } else {
+      pool.computeRows(static_cast<int>(chunks), std::max<std::int64_t>(p.w * p.h, 1 << 14), [&](int c) {
+        const std::int64_t start = static_cast<std::int64_t>(c) * split.chunk;
+        paintRows(sp, start, std::min(p.h, start + split.chunk), static_cast<std::size_t>(c));
+      });
+    }
+
+    // What lit pixels: the effect id, or "video:" and the reference for a declared video.
+    const bool drew = std::any_of(drewFlags.begin(), drewFlags.end(), [](std::uint8_t d) { return d != 0; });
+    if (drew && !surf.occluder) {
+      std::string label;
+      if (isFx) {
+        label = assign.id;
+      } else if (isMedia && assign.src && assign.src->kind == "video") {
+        label = "video:" + assign.src->url;
+      }
+      if (!label.empty() && std::find(f.renderedFX.begin(), f.renderedFX.end(), label) == f.renderedFX.end()) {
+        f.renderedFX.push_back(std::move(label));
+      }
+    }
+    if (mc && mc->fresh) mc->fresh = false;
+  }
+
+  if (hooks.finishFrame) hooks.finishFrame(r, sc, clockT, f, fade, now);
+  if (r.P) r.output().applyOutputAt(f, r.P->output);
+  if (hooks.afterOutput) hooks.afterOutput(r, f);
 }
 
 }  // namespace lw

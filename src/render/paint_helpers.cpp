@@ -1,0 +1,37 @@
+#include "render/paint_helpers.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "render/picture_decode.h"
+
+namespace lw {
+
+unsigned char blend(unsigned char old, float c, float k, float a) {
+  const float add = clampf(c * k * 255.0f);
+  float v = static_cast<float>(old) * (1.0f - a) + add;
+  if (v > 255) v = 255;
+  if (!(v > 0)) return 0;  // NaN, and the negative sums an opacity above 1 can give
+  return static_cast<unsigned char>(v);
+}
+
+double coverU(double x, double aspect, const RGBAPicture& pic, std::string_view fit, bool horizontal) {
+  const double r = static_cast<double>(pic.w) / static_cast<double>(pic.h);
+  if (fit == "stretch") return x;
+  if (aspect > r) return horizontal ? x : (r / aspect) * (x - 0.5) + 0.5;
+  return horizontal ? (x - 0.5) * (aspect / r) + 0.5 : x;
+}
+
+AngleTerms angleTerms(double degrees) {
+  if (degrees == 0 || !std::isfinite(degrees)) return {0, 1};
+  const double rad = (std::numbers::pi * degrees) / 180;
+  return {std::sin(rad), std::cos(rad)};
+}
+
+UV rotateUV(double u, double v, double aspect, double s, double c) {
+  const double x = (u - 0.5) * aspect;
+  const double y = v - 0.5;
+  return {(c * x - s * y) / aspect + 0.5, s * x + c * y + 0.5};
+}
+
+}  // namespace lw
