@@ -11,9 +11,7 @@
 #include "base/format.h"
 #include "base/log.h"
 #include "base/row_dispatch.h"
-#include "effects/builtin/modern_bats.h"
-#include "effects/builtin/modern_cells.h"
-#include "effects/builtin/modern_lightning.h"
+#include "effects/builtin/modern_prepare.h"
 #include "effects/builtin/modern_trims.h"
 #include "effects/core/fx_audio.h"
 #include "effects/core/fx_layout_class.h"
@@ -23,6 +21,7 @@
 #include "render/paint_helpers.h"
 #include "render/picture_cache.h"
 #include "render/plan.h"
+#include "render/room_layout.h"
 #include "render/renderer.h"
 #include "render/output_cube.h"
 #include "show/video/video_source.h"
@@ -60,50 +59,13 @@ bool sameCrop(const StudioCrop& a, const StudioCrop& b) {
   return a.W == b.W && a.H == b.H && a.X == b.X && a.Y == b.Y && a.CW == b.CW && a.CH == b.CH;
 }
 
-// The other surfaces that overlap this one, as rectangles in its u, v, each with its layout class.
-std::vector<fxOutline> layoutAround(const plan& self, const std::vector<plan>& plans, std::int64_t W, std::int64_t H) {
-  std::vector<fxLayoutCandidate> cands;
-  for (const plan& o : plans) {
-    fxLayoutCandidate c;
-    c.surfaceClass = o.s ? std::string_view(o.s->cls) : std::string_view();
-    cands.push_back(c);
-    if (&o == &self || !o.s || !o.s->visible() || o.s->occluder) continue;
-    const std::string& raw = o.s->cls;
-    if (raw == "wall" || raw == "floor" || raw == "ceiling") continue;
-    if (o.x0 >= self.x0 + self.w || self.x0 >= o.x0 + o.w || o.y0 >= self.y0 + self.h || self.y0 >= o.y0 + o.h) {
-      continue;
-    }
-    double u0 = 1e300, v0 = 1e300, u1 = -1e300, v1 = -1e300;
-    bool ok = true;
-    for (auto [px, py] : {std::pair{o.x0, o.y0}, std::pair{o.x0 + o.w, o.y0}, std::pair{o.x0, o.y0 + o.h},
-                          std::pair{o.x0 + o.w, o.y0 + o.h}}) {
-      const PtOk q = self.quadAt(static_cast<double>(px) / static_cast<double>(W),
-                                 static_cast<double>(py) / static_cast<double>(H));
-      if (!q.ok) {
-        ok = false;
-        break;
-      }
-      u0 = std::min(u0, q.x), u1 = std::max(u1, q.x), v0 = std::min(v0, q.y), v1 = std::max(v1, q.y);
-    }
-    if (!ok || u1 < 0 || v1 < 0 || u0 > 1 || v0 > 1) continue;
-    u0 = clamp01(u0), u1 = clamp01(u1), v0 = clamp01(v0), v1 = clamp01(v1);
-    if (u1 - u0 < 0.02 || v1 - v0 < 0.02) continue;
-    fxOutline r;
-    r.X0 = u0, r.V0 = v0, r.X1 = u1, r.V1 = v1;
-    cands.back().rect = r;
-  }
-  return modernLayoutFor(cands);
-}
-
 // Everything a surface's effect context points at, owned for the length of the surface's paint.
 struct SurfaceHolder {
   fxCtx ctx;
   fxCtx xmasCtx;
   std::vector<fxOutline> layout;
   fxTags tags;
-  std::optional<modernBatsFrame> bats;
-  std::shared_ptr<const modernCellFrame> cells;
-  std::shared_ptr<const lightningPlan> lightning;
+  modernSurfacePrep modern;
   std::shared_ptr<const RGBAPicture> material[3];
   std::shared_ptr<const RGBAPicture> img, img2;
   std::shared_ptr<const seqFrame> seq;
@@ -333,7 +295,7 @@ void renderScenePass(Renderer& r, const Scene& sc, Frame& f, std::chrono::system
     }
     for (int i = 0; i < 3; ++i) ctx.Material[static_cast<std::size_t>(i)] = hold.material[i].get();
     if (isFx) {
-      hold.layout = layoutAround(p, pl, f.W, f.H);
+      hold.layout = modernLayoutFor(p, pl, f.W, f.H);
       ctx.Layout = hold.layout;
       ctx.RoomLayout = ctx.Layout;
       ctx.RoomOK = !ctx.Layout.empty() || ctx.Room || ctx.Depth || ctx.T3;
@@ -414,18 +376,7 @@ void renderScenePass(Renderer& r, const Scene& sc, Frame& f, std::chrono::system
     // Per-frame preparations of the effect families.
     if (assign.reverse) speed = -speed;
     const double t = clockT * speed;
-    if (isFx && hold.fxID == "m-bats") {
-      hold.bats = prepareModernBats(t);
-      if (hold.bats) ctx.ModernBats = &*hold.bats;
-    }
-    if (isFx && hold.fxID == "m2-bioluminescence") {
-      hold.cells = prepareModernCells(t, scale, p.aspect);
-      ctx.ModernCells = hold.cells.get();
-    }
-    if (isFx && hold.fxID == "m-lightning") {
-      hold.lightning = buildLightningPlan(lightningSlot(t));
-      ctx.Lightning = hold.lightning.get();
-    }
+    if (isFx) modernPrepareSurface(hold.fxID, t, scale, p.aspect, ctx, hold.modern);
     const AngleTerms ang = angleTerms(assign.angle);
     inten *= envelope(sc.ease, clockT, sc.duration, sc.fade_in, r.noEndFade ? 0 : sc.fade_out);
     if (r.MaxInten > 0 && inten > r.MaxInten) inten = r.MaxInten;
