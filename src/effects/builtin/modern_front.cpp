@@ -13,11 +13,6 @@ struct routeRow {
   modernRoute route;
 };
 
-constexpr std::string_view kLink7Ids[] = {
-    "m-blizzard", "m-circuit", "m-clock", "m-confetti", "m-droplets", "m-equalizer", "m-fireplace",
-    "m-frost", "m-garland", "m-glitch", "m-grain", "m-honeycomb", "m-inkdrop", "m-lasergrid", "m-meteor",
-    "m-oldfilm", "m-ornaments", "m-radar", "m-smoke", "m-sonar", "m-sparkler", "m-spotlight", "m-tunnel",
-    "m-vhs", "m-vu", "m-wormhole"};
 constexpr std::string_view kM8Ids[] = {
     "m2-aurora", "m2-bioluminescence", "m2-biomechanic", "m2-caustics", "m2-crystalline", "m2-deepspace",
     "m2-fluidmetal", "m2-frostedglass", "m2-godray", "m2-holographic", "m2-inkmarble", "m2-lavafloor",
@@ -43,8 +38,9 @@ constexpr std::string_view kCamlabIds[] = {
     "m-cam-windows"};
 
 constexpr std::size_t kOwnCount = static_cast<std::size_t>(modernFx::Count) - 1;
-constexpr std::size_t kRouteCount = kOwnCount + std::size(kLink7Ids) + std::size(kM8Ids) +
+constexpr std::size_t kRouteCount = kOwnCount + std::size(kM8Ids) +
                                     std::size(kExtremeIds) + std::size(kScenesIds) + std::size(kCamlabIds);
+static_assert(kRouteCount == 184, "every routed id stands in exactly one row");
 
 // Sorted by (length, bytes), so a lookup compares lengths before contents.
 struct routeTable {
@@ -57,7 +53,6 @@ struct routeTable {
     auto add = [&](std::span<const std::string_view> ids, modernDest d) {
       for (std::string_view id : ids) rows[n++] = {id, {d, modernFx::None}};
     };
-    add(kLink7Ids, modernDest::Link7);
     add(kM8Ids, modernDest::M8Live);
     add(kExtremeIds, modernDest::Extreme);
     add(kScenesIds, modernDest::Scenes);
@@ -124,11 +119,7 @@ fxClaim modernLink1(modernFx fx, const modernCall& a, const fxCtx* ctx) {
   return modernLink3(fx, a, &c);
 }
 
-// Links 6, 7 and 8 belong to later groups; until they land they paint nothing and hand on.
-fxClaim modernLink6(modernFx fx, const modernCall& a, const fxCtx* ctx) {
-  return modernLink7(fx, a, ctx ? ctx : &zeroCtx());
-}
-fxClaim modernLink7(modernFx fx, const modernCall& a, const fxCtx*) { return modernLink8(fx, a, nullptr); }
+// Link 8 belongs to a later group; until it lands it paints nothing.
 fxClaim modernLink8(modernFx, const modernCall&, const modernCellFrame*) { return {}; }
 fxClaim fxModern8Live(std::string_view id, fxClock now, double u, double v, double t, rgb c1, rgb c2,
                       double scale, double inten, double aspect, const fxCtx& ctx) {
