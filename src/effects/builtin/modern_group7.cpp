@@ -1,6 +1,8 @@
 // The seventh group of modern effects: retro and technical screens, weather and seasonal scenes, abstract
 // motion, a real analogue clock and a spotlight that can follow a person.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -197,20 +199,38 @@ rgb circuit(const G7& g) {
   return tonec(a.c1.mix(a.c2, 0.3f), k * a.inten);
 }
 
+// The garland's bulbs depend only on their strand and place: laid out once.
+struct bulb {
+  double bu, bv, phase, kr, kg, kb;
+};
+struct garlandLayout {
+  std::array<bulb, 42> bulbs{};
+  garlandLayout() {
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 14; ++j) {
+        double bu = (j + 0.5) / 14, h = hash2(7 * j, 13 * i), h2 = hash2(j, i + 50);
+        bulbs[static_cast<std::size_t>(14 * i + j)] = {bu,       0.2 + 0.3 * i + 0.08 * std::sin(kPi * bu),
+                                                       7 * hash2(j, i), 0.4 + 0.6 * h,
+                                                       0.5 + 0.5 * h2,  0.6 + 0.4 * (1 - h)};
+      }
+    }
+  }
+};
+const garlandLayout kGarland;
+
 rgb garland(const G7& g) {
   const modernCall& a = g.a;
   double R = 0, G = 0, B = 0;
+  const double sway = 0.08 * std::sin(kPi * a.u);
   for (int i = 0; i < 3; ++i) {
-    double base = 0.2 + 0.3 * i;
-    double wire = 0.12 * fexp(-sq(std::fabs(a.v - (base + 0.08 * std::sin(kPi * a.u))) / 0.004));
+    double wire = 0.12 * fexp(-sq(std::fabs(a.v - (0.2 + 0.3 * i + sway)) / 0.004));
     R += wire, G += wire, B += wire;
     for (int j = 0; j < 14; ++j) {
-      double bu = (j + 0.5) / 14, bv = base + 0.08 * std::sin(kPi * bu);
-      double e = (sq((a.u - bu) * a.aspect * 3) + sq((a.v - bv) * 3)) / 0.004;
-      if (e > 16) continue;  // fexp of anything below -16 is exactly 0
-      double glow = fexp(-e) * (0.55 + 0.45 * fsin(7 * hash2(j, i) + 1.1 * a.t)) * g.a15;
-      double h = hash2(7 * j, 13 * i), h2 = hash2(j, i + 50);
-      R += glow * (0.4 + 0.6 * h), G += glow * (0.5 + 0.5 * h2), B += glow * (0.6 + 0.4 * (1 - h));
+      const bulb& b = kGarland.bulbs[static_cast<std::size_t>(14 * i + j)];
+      double e = (sq((a.u - b.bu) * a.aspect * 3) + sq((a.v - b.bv) * 3)) / 0.004;
+      if (!(e <= 16)) continue;  // fexp of anything below -16 is exactly 0 (and NaN adds nothing sound)
+      double glow = fexp(-e) * (0.55 + 0.45 * fsin(b.phase + 1.1 * a.t)) * g.a15;
+      R += glow * b.kr, G += glow * b.kg, B += glow * b.kb;
     }
   }
   return tone(a.inten * (0.3 * a.c2.r + a.c1.r * R), a.inten * (0.3 * a.c2.g + a.c1.g * G),
@@ -253,20 +273,50 @@ rgb blizzard(const G7& g) {
   return tonec(a.c1, clamp01(sum) * a.inten);
 }
 
-rgb confetti(const G7& g) {
-  const modernCall& a = g.a;
-  float R = 0, G = 0, B = 0;
+// The confetti pieces of one moment. Each piece depends only on the time and the surface's shape, so every
+// worker lays them out once for the frame it paints and reuses them for its pixels; the memo is the same
+// arithmetic as laying them out anew, keyed on the exact bits of t and aspect.
+struct piece {
+  double cx, cy, sp, cp, s, spin, kr, kg, kb;
+};
+struct confettiFrame {
+  std::uint64_t t = 0, aspect = 0;
+  bool ok = false;
+  std::array<piece, 26> p{};
+};
+
+const confettiFrame& confettiAt(double t, double aspect) {
+  thread_local confettiFrame f;
+  const std::uint64_t tb = std::bit_cast<std::uint64_t>(t), ab = std::bit_cast<std::uint64_t>(aspect);
+  if (f.ok && f.t == tb && f.aspect == ab) return f;
   for (int i = 0; i < 26; ++i) {
     double h = hash2(i, 77);
-    double cx = fract(0.3 * fsin(0.6 * a.t + i) + 13.7 * h) * a.aspect, cy = fract((0.04 + 0.05 * h) * a.t + 7.3 * h);
-    double phi = (1 + 2 * h) * a.t + i;
-    double dx = g.x - cx, dy = g.y - cy, s = 0.012 + 0.008 * h;
-    double sp = fsin(phi), cp = fcos(phi);
-    if (std::fabs(sp * dy + dx * cp) < s && std::fabs(cp * dy - dx * sp) < 0.6 * s) {
-      double k = (0.5 + 0.5 * std::fabs(fsin(2 * phi))) * g.a15;
-      R += f32(k * (0.4 + 0.6 * hash2(i, 2)));
-      G += f32(k * (0.4 + 0.6 * hash2(i, 4)));
-      B += f32(k * (0.4 + 0.6 * hash2(i, 6)));
+    double phi = (1 + 2 * h) * t + i;
+    f.p[static_cast<std::size_t>(i)] = {fract(0.3 * fsin(0.6 * t + i) + 13.7 * h) * aspect,
+                                        fract((0.04 + 0.05 * h) * t + 7.3 * h),
+                                        fsin(phi),
+                                        fcos(phi),
+                                        0.012 + 0.008 * h,
+                                        0.5 + 0.5 * std::fabs(fsin(2 * phi)),
+                                        0.4 + 0.6 * hash2(i, 2),
+                                        0.4 + 0.6 * hash2(i, 4),
+                                        0.4 + 0.6 * hash2(i, 6)};
+  }
+  f.t = tb, f.aspect = ab, f.ok = true;
+  return f;
+}
+
+rgb confetti(const G7& g) {
+  const modernCall& a = g.a;
+  const confettiFrame& f = confettiAt(a.t, a.aspect);
+  float R = 0, G = 0, B = 0;
+  for (const piece& p : f.p) {
+    double dx = g.x - p.cx, dy = g.y - p.cy;
+    if (std::fabs(p.sp * dy + dx * p.cp) < p.s && std::fabs(p.cp * dy - dx * p.sp) < 0.6 * p.s) {
+      double k = p.spin * g.a15;
+      R += f32(k * p.kr);
+      G += f32(k * p.kg);
+      B += f32(k * p.kb);
     }
   }
   return tonec(rgb{R, G, B}, a.inten);

@@ -268,6 +268,29 @@ TEST(ModernGroups67, AnyInputGivesASoundAnswer) {
   }
 }
 
+TEST(ModernGroup7, ConfettiLaidOutPerFrameMatchesAnyOrder) {
+  // The pieces are laid out once per moment and surface shape; asking in a scrambled order of times and
+  // shapes must give what asking each alone gives.
+  const fxCtx ctx;
+  auto frame = [&](double t, double aspect) {
+    std::vector<rgb> out;
+    eachPixel([&](double u, double v) {
+      out.push_back(fxModern7("m-confetti", u, v, t, kC1, kC2, 1, 1, aspect, {}, &ctx).c);
+    });
+    return out;
+  };
+  auto a = frame(3.3, kAspect), b = frame(3.3, 1.0), c = frame(7.1, kAspect);
+  EXPECT_NE(a, b);
+  EXPECT_NE(a, c);
+  std::vector<rgb> mixed;
+  eachPixel([&](double u, double v) {
+    fxModern7("m-confetti", u, v, 7.1, kC1, kC2, 1, 1, kAspect, {}, &ctx);
+    fxModern7("m-confetti", u, v, 3.3, kC1, kC2, 1, 1, 1.0, {}, &ctx);
+    mixed.push_back(fxModern7("m-confetti", u, v, 3.3, kC1, kC2, 1, 1, kAspect, {}, &ctx).c);
+  });
+  EXPECT_EQ(mixed, a);
+}
+
 TEST(ModernGroup7, OtherIdsGoToTheLastLink) {
   const fxCtx ctx;
   for (const char* id : {"m-vux", "m-VU", "m-clocks", "m-spotlights", "m-ink", "m-fire", ""}) {
