@@ -8,6 +8,7 @@
 #include <ctime>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,23 @@ TEST(ModernGroup7, ConfettiLaidOutPerFrameMatchesAnyOrder) {
     mixed.push_back(fxModern7("m-confetti", u, v, 3.3, kC1, kC2, 1, 1, kAspect, {}, &ctx).c);
   });
   EXPECT_EQ(mixed, a);
+}
+
+TEST(ModernGroups67, RoutedStraightToTheirLinkWithTheirEffect) {
+  std::set<modernFx> seen;
+  for (const char* id : kGroup7) {
+    modernRoute r = modernRouteOf(id);
+    EXPECT_EQ(r.dest, modernDest::Link7) << id;
+    EXPECT_NE(r.fx, modernFx::None) << id;
+    seen.insert(r.fx);
+  }
+  for (const char* id : {"m-ink", "m-depth"}) {
+    EXPECT_EQ(modernRouteOf(id).dest, modernDest::Link6) << id;
+    seen.insert(modernRouteOf(id).fx);
+  }
+  EXPECT_EQ(seen.size(), std::size(kGroup7) + 2);
+  // Near misses are not in the table.
+  for (const char* id : {"m-VU", "m-vu ", "m-clocks", "m-Ink"}) EXPECT_EQ(modernRouteOf(id).dest, modernDest::Fallback);
 }
 
 TEST(ModernGroup7, OtherIdsGoToTheLastLink) {
