@@ -52,7 +52,16 @@ namespace lw {
   X(Fireworks, "m-fireworks", Link5) X(Heartbeat, "m-heartbeat", Link5) X(Lanterns, "m-lanterns", Link5)     \
   X(MoonBats, "m-moonbats", Link5) X(Skulls, "m-skulls", Link5) X(Snowflakes, "m-snowflakes", Link5)         \
   X(Tombstones, "m-tombstones", Link5)                                                                       \
-  X(Depth, "m-depth", Link6) X(Ink, "m-ink", Link6)
+  X(Depth, "m-depth", Link6) X(Ink, "m-ink", Link6)                                                         \
+  X(Blizzard, "m-blizzard", Link7) X(Circuit, "m-circuit", Link7) X(Clock, "m-clock", Link7)                 \
+  X(Confetti, "m-confetti", Link7) X(Droplets, "m-droplets", Link7) X(Equalizer, "m-equalizer", Link7)       \
+  X(Fireplace, "m-fireplace", Link7) X(Frost, "m-frost", Link7) X(Garland, "m-garland", Link7)               \
+  X(Glitch, "m-glitch", Link7) X(Grain, "m-grain", Link7) X(Honeycomb, "m-honeycomb", Link7)                 \
+  X(InkDrop, "m-inkdrop", Link7) X(LaserGrid, "m-lasergrid", Link7) X(Meteor, "m-meteor", Link7)             \
+  X(OldFilm, "m-oldfilm", Link7) X(Ornaments, "m-ornaments", Link7) X(Radar, "m-radar", Link7)               \
+  X(Smoke, "m-smoke", Link7) X(Sonar, "m-sonar", Link7) X(Sparkler, "m-sparkler", Link7)                     \
+  X(Spotlight, "m-spotlight", Link7) X(Tunnel, "m-tunnel", Link7) X(Vhs, "m-vhs", Link7)                     \
+  X(Vu, "m-vu", Link7) X(Wormhole, "m-wormhole", Link7)
 
 enum class modernFx : std::uint16_t {
   None,
@@ -69,8 +78,7 @@ enum class modernDest : std::uint8_t {
 
 struct modernRoute {
   modernDest dest = modernDest::Fallback;
-  modernFx fx = modernFx::None;  // the link's own effect; None for ids held only by the link-7, m2- or
-                                 // family rows
+  modernFx fx = modernFx::None;  // the link's own effect; None for ids held only by the family rows
 };
 
 // The exact lookup of the routing table (whole id, case-sensitive).
@@ -108,6 +116,10 @@ struct modernCall {
 fxClaim fxModern(std::string_view id, double u, double v, double t, rgb c1, rgb c2, double scale, double inten,
                  double aspect, fxClock now, const fxCtx* ctx);
 fxClaim fxModern3(std::string_view id, double u, double v, double t, rgb c1, rgb c2, double scale,
+                  double inten, double aspect, fxClock now, const fxCtx* ctx);
+fxClaim fxModern6(std::string_view id, double u, double v, double t, rgb c1, rgb c2, double scale,
+                  double inten, double aspect, fxClock now, const fxCtx* ctx);
+fxClaim fxModern7(std::string_view id, double u, double v, double t, rgb c1, rgb c2, double scale,
                   double inten, double aspect, fxClock now, const fxCtx* ctx);
 
 // The links on a resolved effect (the planned form of the string entries above).

@@ -69,7 +69,7 @@ TEST_F(ModernFront, RoutedIdsReachOnlyTheirDestination) {
       {"m-cam-panel", "camlab", true, {"camlab:m-cam-panel"}},
       {"m-fire", "zovo", true, {}},
       {"m-smartframe-gold", "zovo", true, {}},
-      {"m-vu", "zovo", false, {}},  // link 7 paints nothing yet in this build
+      {"m-vu", "zovo", true, {}},
   };
   for (const Case& c : cases) {
     gAsked.clear();

@@ -14,11 +14,6 @@ struct routeRow {
   modernRoute route;
 };
 
-constexpr std::string_view kLink7Ids[] = {
-    "m-blizzard", "m-circuit", "m-clock", "m-confetti", "m-droplets", "m-equalizer", "m-fireplace",
-    "m-frost", "m-garland", "m-glitch", "m-grain", "m-honeycomb", "m-inkdrop", "m-lasergrid", "m-meteor",
-    "m-oldfilm", "m-ornaments", "m-radar", "m-smoke", "m-sonar", "m-sparkler", "m-spotlight", "m-tunnel",
-    "m-vhs", "m-vu", "m-wormhole"};
 constexpr std::string_view kExtremeIds[] = {
     "m-ext-anaglyph", "m-ext-aquarium", "m-ext-arcade", "m-ext-audio", "m-ext-batons", "m-ext-breathe",
     "m-ext-chroma", "m-ext-cloth", "m-ext-constellation", "m-ext-coral", "m-ext-corner", "m-ext-depth",
@@ -39,9 +34,9 @@ constexpr std::string_view kCamlabIds[] = {
     "m-cam-windows"};
 
 constexpr std::size_t kOwnCount = static_cast<std::size_t>(modernFx::Count) - 1;
-constexpr std::size_t kRouteCount = kOwnCount + std::size(kLink7Ids) + std::size(kExtremeIds) +
-                                    std::size(kScenesIds) + std::size(kCamlabIds);
-static_assert(kRouteCount == 184, "the routing table holds 184 ids");
+constexpr std::size_t kRouteCount = kOwnCount + std::size(kExtremeIds) + std::size(kScenesIds) +
+                                    std::size(kCamlabIds);
+static_assert(kRouteCount == 184, "every routed id stands in exactly one row");
 
 // Sorted by (length, bytes), so a lookup compares lengths before contents.
 struct routeTable {
@@ -55,7 +50,6 @@ struct routeTable {
     auto add = [&](std::span<const std::string_view> ids, modernDest d) {
       for (std::string_view id : ids) rows[n++] = {id, {d, modernFx::None}};
     };
-    add(kLink7Ids, modernDest::Link7);
     add(kExtremeIds, modernDest::Extreme);
     add(kScenesIds, modernDest::Scenes);
     add(kCamlabIds, modernDest::Camlab);
@@ -121,11 +115,6 @@ fxClaim modernLink1(modernFx fx, const modernCall& a, const fxCtx* ctx) {
   return modernLink3(fx, a, &c);
 }
 
-// Links 6, 7 and 8 belong to later groups; until they land they paint nothing and hand on.
-fxClaim modernLink6(modernFx fx, const modernCall& a, const fxCtx* ctx) {
-  return modernLink7(fx, a, ctx ? ctx : &zeroCtx());
-}
-fxClaim modernLink7(modernFx fx, const modernCall& a, const fxCtx*) { return modernLink8(fx, a, nullptr); }
 
 fxClaim fxModern(std::string_view id, double u, double v, double t, rgb c1, rgb c2, double scale, double inten,
                  double aspect, fxClock now, const fxCtx* ctx) {
