@@ -167,6 +167,22 @@ void renderScenePass(Renderer& r, const Scene& sc, Frame& f, std::chrono::system
     return;
   }
 
+  // The frame profiler, when on, gets the whole pass and one sample per painted surface, however the pass
+  // ends.
+  struct profileRecord {
+    FrameProfiler* prof = nullptr;
+    std::chrono::steady_clock::time_point start;
+    std::vector<frameProfileSample> samples;
+    ~profileRecord() {
+      if (prof) prof->record(std::chrono::steady_clock::now() - start, samples);
+    }
+  } profile;
+  if (r.frameProfile.enabled()) {
+    profile.prof = &r.frameProfile;
+    profile.start = std::chrono::steady_clock::now();
+    profile.samples.reserve(16);
+  }
+
   // Inputs shared by every surface of the frame.
   fxLiveFrame live;
   if (!r.exportVirtual) live = fxLiveNow(nsOf(now));
@@ -272,6 +288,7 @@ void renderScenePass(Renderer& r, const Scene& sc, Frame& f, std::chrono::system
       if (hooks.looksOverlayOwns && hooks.looksOverlayOwns(assign.id)) continue;
     }
     if (surf.occluder && !(isFx && fxOccluderSafe(assign.id))) continue;
+    const auto surfaceStart = profile.prof ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
 
     // The effect context.
     SurfaceHolder hold;
@@ -450,6 +467,9 @@ void renderScenePass(Renderer& r, const Scene& sc, Frame& f, std::chrono::system
       }
     }
     if (mc && mc->fresh) mc->fresh = false;
+    if (profile.prof && profile.samples.size() < FrameProfiler::kMaxSamples) {
+      profile.samples.push_back({surf.name, assign.type + ":" + assign.id, std::chrono::steady_clock::now() - surfaceStart});
+    }
   }
 
   if (hooks.finishFrame) hooks.finishFrame(r, sc, clockT, f, fade, now);

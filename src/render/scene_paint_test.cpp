@@ -191,6 +191,30 @@ TEST_F(SceneFixture, RetiredMapGivesAnAllZeroFrame) {
   EXPECT_TRUE(f.renderedFX.empty());
 }
 
+TEST_F(SceneFixture, TheProfilerGetsOneTickWithASamplePerPaintedSurface) {
+  auto r = renderer();
+  paint(*r, 1.5);
+  EXPECT_EQ(r->frameProfile.snapshot().Calls, 0);  // off: nothing recorded
+  r->frameProfile.set(true);
+  paint(*r, 1.5);
+  paint(*r, 1.6);
+  const frameProfileSnapshot snap = r->frameProfile.snapshot();
+  EXPECT_EQ(snap.Calls, 2);
+  std::vector<std::string> pairs;
+  for (const frameProfileRow& row : snap.Rows) {
+    pairs.push_back(row.Surface + "|" + row.Effect);
+    EXPECT_EQ(row.Frames, 2);
+  }
+  std::sort(pairs.begin(), pairs.end());
+  EXPECT_EQ(pairs, (std::vector<std::string>{"occ|fx:m-mirrorframe", "wall|fx:m-tunnel", "window|media:"}));
+  // A retired map returns before profiling starts.
+  proj->map.car_scan.text = "{\"old\": 1}";
+  auto retired = renderer();
+  retired->frameProfile.set(true);
+  paint(*retired, 1.5);
+  EXPECT_EQ(retired->frameProfile.snapshot().Calls, 0);
+}
+
 TEST_F(SceneFixture, OccluderIsPaintedOnlyWithTheFrameEffect) {
   auto r = renderer();
   // (40, 60): inside the occluder, below the wall.
