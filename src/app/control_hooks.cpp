@@ -6,6 +6,8 @@
 #include "calibration/calibration_state.h"
 #include "camera/camera_command.h"
 #include "control/ctl_commands.h"
+#include "render/projector_window.h"
+#include "render/show_output.h"
 #include "ui/control_window.h"
 
 namespace lw {
@@ -18,10 +20,14 @@ std::shared_ptr<CtlHost> makeCtlHost(App& a) {
   host->calibrationActive = [] { return calibrationActive(); };
   host->camJobRunning = [&a] { return a.services.camJobRunning && a.services.camJobRunning(); };
 
-  // Stand-ins until the camera capture, the dot calibration engine and the projector window are part of
-  // the program. The projector and camera slots stay empty: the status then reports the projector closed
-  // and no camera, "projector_open"/"projector_close" change nothing, and "exposure_lock" answers that the
-  // capture path has no camera controls.
+  // The projector window; the commands run these on the GUI thread.
+  host->projectorOpen = [] { return showOutput().proj.load() != 0; };
+  host->openProjector = [] { openProjector(showOutput()); };  // a refusal is logged by the opening itself
+  host->closeProjector = [] { closeProjector(showOutput()); };
+
+  // Stand-ins until the camera capture and the dot calibration engine are part of the program. The camera
+  // slots stay empty: the status then reports no camera and "exposure_lock" answers that the capture path
+  // has no camera controls.
   host->stopAllCalibrations = [] {
     cameraCommandBegin();  // supersedes every queued camera workflow
     logf("Stop all calibrations requested. Active and queued measurement workflows cancelled; waiting for owner "

@@ -8,7 +8,12 @@
 #include "calibration/calibration_state.h"
 #include "camera/camera_command.h"
 #include "control/ctl_commands.h"
+#include "platform/headless_window_system.h"
 #include "render/player.h"
+#include "render/projector_window.h"
+#include "render/show_output.h"
+#include "base/settings.h"
+#include "testing/temp_dir.h"
 #include "testing/log_capture.h"
 
 namespace lw {
@@ -53,6 +58,42 @@ TEST(ControlHooks, CommandsSeeTheCalibrationAndCameraState) {
   }
   EXPECT_NE(cap.text().find(want), std::string::npos) << cap.text();
   EXPECT_NE(cap.text().find("Stop all calibrations requested."), std::string::npos);
+}
+
+// "projector_open" and "projector_close" open and close the real projector window on the selected display.
+TEST(ControlHooks, ProjectorCommandsOpenAndCloseTheWindow) {
+  testing::TempDir dir;
+  SettingsStore store{dir.path()};
+  auto ws = std::make_unique<HeadlessWindowSystem>();
+  ws->setDisplays({Monitor{0, 0, 1920, 1080, "DISPLAY1", true, "main"},
+                   Monitor{1920, 0, 320, 180, "DISPLAY2", false, "proj"}});
+  auto prevWs = setWindowSystem(std::move(ws));
+  ShowOutput& out = showOutput();
+  out.dataDir = dir.path();
+  out.settings = &store;
+  out.selectedDisplay = 1;
+
+  App a;
+  auto p = std::make_shared<Project>();
+  p->scenes.emplace();
+  p->scenes->push_back(Scene{});
+  a.pl = newPlayer(p, {});
+  auto host = makeCtlHost(a);
+  host->post = [](std::function<void()> fn) { fn(); };
+
+  EXPECT_FALSE(ctlFullStatus(*host).ProjOpen);
+  EXPECT_TRUE(ctlApply(*host, "projector_open", 0).Ok);
+  EXPECT_TRUE(ctlFullStatus(*host).ProjOpen);
+  const WindowId w = out.proj.load();
+  EXPECT_TRUE(ctlApply(*host, "projector_open", 0).Ok);  // already open: the same window stays
+  EXPECT_EQ(out.proj.load(), w);
+  EXPECT_TRUE(ctlApply(*host, "projector_close", 0).Ok);
+  EXPECT_FALSE(ctlFullStatus(*host).ProjOpen);
+
+  if (out.proj.load()) closeProjector(out);
+  out.settings = nullptr;
+  out.selectedDisplay = -1;
+  setWindowSystem(std::move(prevWs));
 }
 
 }  // namespace
