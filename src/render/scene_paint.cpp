@@ -311,6 +311,7 @@ void renderScenePass(Renderer& r, const Scene& sc, Frame& f, std::chrono::system
       hold.material[1] = r.image("facade-manor.png");
     }
     for (int i = 0; i < 3; ++i) ctx.Material[static_cast<std::size_t>(i)] = hold.material[i].get();
+    ctx.AI = p.ai.get();  // the plan's own copy, alive for the frame
     if (isFx) {
       hold.layout = modernLayoutFor(p, pl, f.W, f.H);
       ctx.Layout = hold.layout;

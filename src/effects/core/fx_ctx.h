@@ -27,7 +27,8 @@ struct modernLayoutPicks;
 struct nbFrame;
 struct demoRoomPlan;
 struct demoRoomTarget;
-struct SceneAIContext;
+struct AIContext;
+using SceneAIContext = AIContext;  // the scene-AI context a surface carries in the project
 struct ZovoMoonFrame;
 struct lightningPlan;
 struct objiqKnow;
