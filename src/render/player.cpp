@@ -120,9 +120,16 @@ std::shared_ptr<Player> newPlayer(std::shared_ptr<Project> p, const std::filesys
   return pl;
 }
 
-void Player::SetProject(std::shared_ptr<Project> p, const std::filesystem::path& contentDir) {
+bool Player::SetProject(std::shared_ptr<Project> p, const std::filesystem::path& contentDir) {
   std::lock_guard lk(mu);
+  if (exportOwned) return false;
   setProjectLocked(std::move(p), contentDir);
+  return true;
+}
+
+bool Player::ExportOwned() {
+  std::lock_guard lk(mu);
+  return exportOwned;
 }
 
 void Player::setProjectLocked(std::shared_ptr<Project> p, const std::filesystem::path& contentDir) {
@@ -173,12 +180,13 @@ void Player::selectLocked(std::int64_t i) {
 
 void Player::Select(std::int64_t index) {
   std::lock_guard lk(mu);
+  if (exportOwned) return;
   selectLocked(index);
 }
 
 void Player::Next(std::int64_t step, bool manual) {
   std::lock_guard lk(mu);
-  if (sceneCount() == 0) return;
+  if (exportOwned || sceneCount() == 0) return;
   if (manual || !pinned) selectLocked(static_cast<std::int64_t>(idx) + step);
   if (manual) {
     pinned = true;
@@ -188,7 +196,7 @@ void Player::Next(std::int64_t step, bool manual) {
 
 bool Player::Go() {
   std::lock_guard lk(mu);
-  if (!pinned || blackout || sceneCount() == 0) return false;
+  if (exportOwned || !pinned || blackout || sceneCount() == 0) return false;
   pinned = pinnedByCue = false;
   selectLocked(static_cast<std::int64_t>(idx) + 1);
   return true;
@@ -196,12 +204,12 @@ bool Player::Go() {
 
 void Player::BeatNext() {
   std::lock_guard lk(mu);
-  if (!pinned && sceneCount() > 0) selectLocked(static_cast<std::int64_t>(idx) + 1);
+  if (!exportOwned && !pinned && sceneCount() > 0) selectLocked(static_cast<std::int64_t>(idx) + 1);
 }
 
 std::string Player::ToggleAuto() {
   std::lock_guard lk(mu);
-  if (!P) return "";
+  if (!P || exportOwned) return "";
   const bool autoOn = P->playlist.auto_;
   bool newAuto = true, newPinned = false;
   std::string msg;
@@ -231,7 +239,7 @@ bool Player::Play() {
 }
 
 bool Player::playLocked() {
-  if (calibrationRunning()) return false;
+  if (exportOwned || calibrationRunning()) return false;
   pumpkinAutoDark = calibrationPaused = false;
   if (!P) return false;
   ++playGen;
@@ -253,7 +261,7 @@ bool Player::playLocked() {
 void Player::ResumeShow() {
   {
     std::lock_guard lk(mu);
-    if (calibrationRunning()) return;
+    if (exportOwned || calibrationRunning()) return;
     pumpkinAutoDark = calibrationPaused = false;
   }
   SetPaused(false);
@@ -261,6 +269,7 @@ void Player::ResumeShow() {
 
 void Player::SetPaused(bool on) {
   std::lock_guard lk(mu);
+  if (exportOwned) return;
   ++controlGen;
   if (!on && (calibrationPaused || calibrationRunning())) return;
   if (on == paused) return;
@@ -276,6 +285,7 @@ void Player::SetPaused(bool on) {
 
 void Player::SetBlackout(bool on) {
   std::lock_guard lk(mu);
+  if (exportOwned) return;
   ++controlGen;
   blackout = on;
 }
