@@ -12,7 +12,6 @@
 
 #include "base/data_dir.h"
 #include "base/format.h"
-#include "base/log.h"
 #include "platform/process.h"
 #include "render/frame.h"
 
@@ -90,7 +89,6 @@ std::vector<std::string> mp4EncoderArgs(const fs::path& out, int w, int h, doubl
 // Kills FFmpeg when the encode's context ends; polls the context every 25 ms until the encode finishes.
 struct mp4Encoder::Watch {
   std::atomic<bool> over{false};
-  std::atomic<bool> fired{false};
   Task task;
 };
 
@@ -118,14 +116,11 @@ Result<std::unique_ptr<mp4Encoder>> startMP4EncoderContext(CancelToken ctx, cons
   } else {
     auto watch = std::make_shared<mp4Encoder::Watch>();
     FedProcess* child = e->cmd_.get();
-    // The watcher only signals; the kill itself happens here or in the finish, which owns the process.
+    // The finish stops the watcher before the process goes; a kill never meets a reaped process.
     watch->task = goTask("ffmpeg context watch", [watch, ctx, child] {
       while (!watch->over.load()) {
         if (ctx.sleepFor(std::chrono::milliseconds(25))) {
-          if (!watch->over.exchange(true)) {
-            watch->fired.store(true);
-            child->kill();
-          }
+          if (!watch->over.exchange(true)) child->kill();
           return;
         }
       }
@@ -325,7 +320,6 @@ Result<fs::path> ensureFFmpeg() {
   if (auto it = v.ok.find(path); it != v.ok.end() && !ec && it->second == stamp) return fs::path(path);
   if (auto s = testEncode(path); !s) return std::unexpected(s.error());
   if (!ec) v.ok[path] = stamp;
-  logf("Video encoder ready: %s", path);
   return fs::path(path);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 #include "render/player.h"
 #include "render/renderer.h"
@@ -323,6 +324,35 @@ TEST(ShowExport, VirtualClockRules) {
     const ExportResult r = ExportFrames(pl, opts, [](Frame, int) -> Status { return {}; });
     EXPECT_EQ(r.frames, release ? 21 : 40) << release;
   }
+}
+
+// The live side keeps rendering and steering from another thread while an export runs: the export still
+// delivers every frame it owes and the player is left consistent.
+TEST(ShowExportConcurrency, LiveRenderAndCommandsDuringAnExport) {
+  auto pl = onceOf(threeScenes());
+  std::atomic<bool> stop{false};
+  std::atomic<int> liveFrames{0};
+  std::thread live([&] {
+    while (!stop.load()) {
+      const Frame f = pl->Render();
+      if (!f.Pix.empty()) ++liveFrames;
+      pl->Next(1, true);
+      pl->SetPaused(true);
+      pl->SetPaused(false);
+      (void)ExportActive();
+    }
+  });
+  ExportOpts opts;
+  opts.MaxFrames = 30;
+  const ExportResult r = ExportFrames(pl, opts, [](Frame f, int) -> Status {
+    return f.W == kW && f.H == kH ? Status{} : fail("wrong size");
+  });
+  stop = true;
+  live.join();
+  EXPECT_FALSE(r.err);
+  EXPECT_EQ(r.frames, 30);
+  EXPECT_GT(liveFrames.load(), 0);
+  EXPECT_FALSE(pl->ExportOwned());
 }
 
 TEST(ShowExport, FitFrameScalesWithBarsOrCrops) {
