@@ -62,6 +62,12 @@ void App::makePlaceholder(const std::string& name) {
 }
 
 void App::loadProjectIdxHandoff(std::size_t index, const AutoDetectHandoff* handoff) {
+  // An export renders this player's project and gives its state back at the end: no switch meanwhile.
+  if (pl && pl->ExportOwned()) {
+    logf("Project switch refused: %s", kExportOwnsPlayerMsg);
+    inform("Project", kExportOwnsPlayerMsg);
+    return;
+  }
   if (services.spatialAudioStop && !services.spatialAudioStop("project changed")) return;
   if (services.dualCancel) services.dualCancel();
   if (handoff != nullptr) {
@@ -139,7 +145,11 @@ void App::loadProjectIdxHandoff(std::size_t index, const AutoDetectHandoff* hand
   warnOutlinesCam(proj.get(), entry.Path);
 
   if (pl) {
-    pl->SetProject(proj, content);
+    if (!pl->SetProject(proj, content)) {  // an export took the player over since the check above
+      logf("Project switch refused: %s", kExportOwnsPlayerMsg);
+      inform("Project", kExportOwnsPlayerMsg);
+      return;
+    }
     std::lock_guard lk(pl->mu);
     if (pl->R) pl->R->StudioProjectPath = entry.Path.string();
   } else {

@@ -125,6 +125,23 @@ TEST(ProjectSwitch, RefusedWhileACameraJobRuns) {
   f.app.camJobAdmissionMu.unlock();
 }
 
+TEST(ProjectSwitch, RefusedWhileAnExportOwnsThePlayer) {
+  SwitchFixture f;
+  f.addProject("room.json", kRoom);
+  auto shown = std::make_shared<Project>();
+  shown->name = "Exporting";
+  f.app.pl = newPlayer(shown, fs::path());
+  {
+    std::lock_guard lk(f.app.pl->mu);
+    f.app.pl->exportOwned = true;
+  }
+  takeLogLines();
+  f.app.loadProjectIdx(0);
+  EXPECT_EQ(f.calls, std::vector<std::string>{std::string("inform:Project:") + kExportOwnsPlayerMsg});
+  EXPECT_EQ(f.app.pl->P, shown);
+  EXPECT_TRUE(logged(takeLogLines(), std::string("Project switch refused: ") + kExportOwnsPlayerMsg));
+}
+
 TEST(ProjectSwitch, PendingSpatialSoundAbandonsTheSwitch) {
   SwitchFixture f;
   f.addProject("room.json", kRoom);

@@ -38,7 +38,8 @@
 #include "pumpkins/pumpkin_shutdown.h"
 #include "render/projector_window.h"
 #include "render/render_loop.h"
-#include "show/boot_tests.h"
+#include "show/export/show_export.h"
+#include "show/export/startup_test_modes.h"
 #include "show/private_media.h"
 #include "ui/nav_pages.h"
 #include "base/clock.h"
@@ -159,6 +160,7 @@ class BackgroundTasks {
     });
     spawn("update check", [] { autoUpdateCheck(); });
     spawn("component updates", [&a] { componentUpdateLoop(a.quit); });
+    setExportRunningCheck([] { return ExportActive(); });  // the live loop stands aside while a show exports
     spawn("render", [&a] { renderLoop(a.quit); });
   }
 
@@ -254,9 +256,9 @@ void applyStateTestHooks(App& a) {
 }
 
 // The test hooks that run once the message loop is about to start.
-void runActionTestHooks() {
-  if (!envText("LW_SEED_DEMO_SURFACE").empty()) seedDemoSurface();
-  if (std::string v = envText("LW_EXPORT_TEST"); !v.empty()) runExportBootTest(v);
+void runActionTestHooks(App& a) {
+  if (!envText("LW_SEED_DEMO_SURFACE").empty() && a.pl) seedDemoSurface(*a.pl, a.dataDir / "content");
+  if (std::string v = envText("LW_EXPORT_TEST"); !v.empty()) runExportBootTest(v, a.dataDir / "content");
   if (std::string v = envText("LW_DDM_VISUAL_TEST"); !v.empty()) runDDMVisualTest(v);
   if (envText("LW_OPEN_CATALOG") == "1") {
     openGraphicsCatalog();
@@ -384,7 +386,7 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
   applyStateTestHooks(a);
   goTask("ensureAntigravityMCP", [] { ensureAntigravityMCP(); });
   logf("Startup: background jobs running, entering the message loop.");
-  runActionTestHooks();
+  runActionTestHooks(a);
   step(hooks, "loop");
 
   windowSystem().runLoop();

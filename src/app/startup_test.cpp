@@ -437,12 +437,14 @@ TEST_F(GuiRun, EnvironmentTestHooks) {
        3},
       {{{"LW_START_PAGE", "Settings"}, {"LW_START_SCROLL", "12px"}}, 22, 0, "", {"booting on page 22.", loop}, 1},
       {{{"LW_START_PAGE", "no such page"}, {"LW_START_RUN", "r"}, {"LW_START_SCROLL", "5"}}, 0, 0, "", {loop}, 0},
-      {{{"LW_OPEN_CATALOG", "1"}, {"LW_SEED_DEMO_SURFACE", "1"}, {"LW_EXPORT_TEST", "x"}},
+      {{{"LW_OPEN_CATALOG", "1"}, {"LW_SEED_DEMO_SURFACE", "1"}},
        0, 0, "",
        {loop,
+        "TEST ONLY: seeded a one-wall 640x360 demo project (LW_SEED_DEMO_SURFACE) - exports still write 1920x1080 "
+        "via the fit path. Rendering inspection only; not a real calibrated project.",
         "TEST ONLY: LW_OPEN_CATALOG=1 - catalog browser opened for rendering inspection; no click flow is proven by "
         "this."},
-       1},
+       2},
       {{{"LW_OPEN_CATALOG", "true"}}, 0, 0, "", {loop}, 0},
       {{{"LW_OPEN_CATALOG", "01"}}, 0, 0, "", {loop}, 0},
       {{{"LW_TEST_BANNERS", "1"}},

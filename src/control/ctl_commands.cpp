@@ -180,6 +180,9 @@ ctlStatus ctlApply(const CtlHost& host, const std::string& command, long long sc
   if (!ps.Ok) return ps;
   const bool busy = call(host.calibrationActive) || call(host.camJobRunning);
   auto refuse = [&](const char* why) { return ctlMessage(why, host.version); };
+  const bool steers = command == "next" || command == "prev" || command == "play" || command == "pause" ||
+                      command == "black" || command == "white" || scene > 0;
+  if (steers && pl->ExportOwned()) return refuse(kExportOwnsPlayerMsg);
   if (command == "next" || command == "prev") {
     pl->Next(command == "next" ? 1 : -1, true);
   } else if (command == "play") {

@@ -353,6 +353,20 @@ TEST_F(CtlPipeline, CommandsMoveThePlayer) {
             "\"blackout\":false,\"version\":\"v1\",\"message\":\"camera/calibration already busy\"}\n");
 }
 
+TEST_F(CtlPipeline, SteeringIsRefusedWhileAnExportOwnsThePlayer) {
+  {
+    std::lock_guard lk(player->mu);
+    player->exportOwned = true;
+  }
+  for (const char* c : {"next", "prev", "play", "pause", "black", "white", "scene"}) {
+    auto s = ctlApplyQueued(c, std::string(c) == "scene" ? 2 : 0);
+    EXPECT_FALSE(s.Ok) << c;
+    EXPECT_EQ(s.Message, kExportOwnsPlayerMsg) << c;
+  }
+  EXPECT_TRUE(ctlApplyQueued("status", -1).Ok);
+  EXPECT_EQ(player->State().index, 0u);
+}
+
 TEST_F(CtlPipeline, NoProjectAnswersOnlyTheVersion) {
   player->SetProject(nullptr, {});
   auto s = ctlApplyQueued("next", 0);

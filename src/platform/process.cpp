@@ -4,12 +4,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -265,6 +267,148 @@ std::optional<int> ChildProcess::wait(std::chrono::milliseconds limit) {
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     if (fd_ < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+}
+
+// ---- FedProcess ----
+
+struct FedProcess::ErrReader {
+  int fd = -1;
+  std::function<void(std::string_view)> sink;
+  std::atomic<bool> stop{false};
+  Signal done;
+  std::thread thread;
+
+  void run() {
+    char buf[4096];
+    while (!stop.load()) {
+      pollfd p{fd, POLLIN, 0};
+      const int pr = poll(&p, 1, 50);
+      if (pr < 0 && errno != EINTR) break;
+      if (pr <= 0) continue;
+      const ssize_t r = ::read(fd, buf, sizeof buf);
+      if (r > 0) {
+        if (sink) runGuarded("child error reader", [&] { sink(std::string_view(buf, static_cast<std::size_t>(r))); });
+      } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
+        break;
+      }
+    }
+    done.fire();
+  }
+};
+
+Result<std::unique_ptr<FedProcess>> FedProcess::start(const std::vector<std::string>& argv,
+                                                      std::function<void(std::string_view)> errSink,
+                                                      const std::string& workDir) {
+  const std::string name = argv.empty() ? "" : argv[0];
+  // A socket pair rather than a pipe for standard input, so that writes can refuse SIGPIPE.
+  int sv[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+    return fail(format("start %s: cannot make the input channel: %s", name, std::strerror(errno)));
+  }
+  shutdown(sv[0], SHUT_WR);  // the child's end only reads
+  shutdown(sv[1], SHUT_RD);  // ours only writes
+  Pipe err;
+  if (!err.open()) {
+    ::close(sv[0]);
+    ::close(sv[1]);
+    return fail(format("start %s: cannot make pipes: %s", name, std::strerror(errno)));
+  }
+  auto pid = spawn(argv, sv[0], -1, err.w, workDir);
+  ::close(sv[0]);
+  Pipe::closeFd(err.w);
+  if (!pid) {
+    ::close(sv[1]);
+    return std::unexpected(pid.error());
+  }
+  std::unique_ptr<FedProcess> p(new FedProcess());
+  p->pid_ = *pid;
+  p->in_ = sv[1];
+  p->err_ = std::make_shared<ErrReader>();
+  p->err_->fd = err.r;
+  err.r = -1;
+  p->err_->sink = std::move(errSink);
+  p->err_->thread = std::thread([r = p->err_] { r->run(); });
+  return p;
+}
+
+FedProcess::~FedProcess() {
+  if (!reaped_ && pid_ > 0) {
+    kill();
+    int st;
+    while (waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
+    }
+    std::lock_guard lk(reapMu_);
+    reaped_ = true;
+  }
+  if (in_ >= 0) ::close(in_);
+  finishErrReader();
+}
+
+void FedProcess::finishErrReader() {
+  if (!err_) return;
+  if (err_->thread.joinable()) {
+    err_->done.waitFor(std::chrono::seconds(2));
+    err_->stop.store(true);
+    err_->thread.join();
+  }
+  if (err_->fd >= 0) ::close(err_->fd);
+  err_->fd = -1;
+}
+
+Result<std::size_t> FedProcess::writeSome(const void* data, std::size_t n, std::chrono::milliseconds stall) {
+  if (in_ < 0) return fail("write: input closed");
+  if (n == 0) return std::size_t{0};
+  const auto deadline = std::chrono::steady_clock::now() + stall;
+  for (;;) {
+    const ssize_t w = ::send(in_, data, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (w > 0) return static_cast<std::size_t>(w);
+    if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      return fail(format("write: %s", std::strerror(errno)));
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return fail(format("write: no input taken for %d ms", stall.count()));
+    pollfd p{in_, POLLOUT, 0};
+    poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 100)));
+  }
+}
+
+Status FedProcess::closeInput() {
+  if (in_ < 0) return {};
+  const int fd = in_;
+  in_ = -1;
+  if (::close(fd) != 0) return fail(format("close: %s", std::strerror(errno)));
+  return {};
+}
+
+void FedProcess::kill() {
+  std::lock_guard lk(reapMu_);
+  if (reaped_ || pid_ <= 0) return;
+  ::kill(-pid_, SIGKILL);
+  ::kill(pid_, SIGKILL);
+}
+
+std::optional<int> FedProcess::wait(std::chrono::milliseconds limit) {
+  if (!reaped_) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      int st = 0;
+      bool ended = false;
+      {
+        std::lock_guard lk(reapMu_);
+        const pid_t r = waitpid(pid_, &st, WNOHANG);
+        if (r == pid_ || (r < 0 && errno != EINTR)) {  // ended, or not our child any more
+          reaped_ = true;
+          status_ = r == pid_ ? st : 0;
+          ended = true;
+        }
+      }
+      if (ended) break;
+      if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    finishErrReader();
+  }
+  return WIFEXITED(status_) ? WEXITSTATUS(status_) : -WTERMSIG(status_);
 }
 
 Status startDetached(const std::vector<std::string>& argv) {

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
@@ -59,6 +61,42 @@ class ChildProcess {
   int fd_;
   bool reaped_ = false;
   std::string out_;
+};
+
+// A running child fed through its standard input: what the caller writes arrives on the child's standard
+// input, its standard output is discarded, and its standard error is handed, as it arrives, to a sink that
+// runs on a reader thread of this object. Writes never raise SIGPIPE: a child that stopped reading gives an
+// error instead.
+class FedProcess {
+ public:
+  static Result<std::unique_ptr<FedProcess>> start(const std::vector<std::string>& argv,
+                                                   std::function<void(std::string_view)> errSink,
+                                                   const std::string& workDir = "");
+  ~FedProcess();  // kills the child's process group when it still runs, then reaps it
+  FedProcess(const FedProcess&) = delete;
+  FedProcess& operator=(const FedProcess&) = delete;
+
+  // Writes up to n bytes, waiting while the child's input is full; returns the count written (at least 1),
+  // the system's error, or an error when not a byte could be written within stall.
+  Result<std::size_t> writeSome(const void* data, std::size_t n, std::chrono::milliseconds stall);
+  // Closes the child's standard input (it then reads the end); a second call does nothing.
+  Status closeInput();
+  void kill();  // SIGKILL to its process group; safe from another thread while a wait runs
+  // Waits for the end: the exit code, -signal, or none at the time limit. Once it ended, the sink has had
+  // everything the child wrote to standard error, or what arrived within 2 s after the end.
+  std::optional<int> wait(std::chrono::milliseconds limit);
+  int pid() const { return pid_; }
+
+ private:
+  FedProcess() = default;
+  void finishErrReader();
+  struct ErrReader;
+  int pid_ = -1;
+  int in_ = -1;
+  std::mutex reapMu_;  // a kill never meets a reaped (possibly reused) process id
+  bool reaped_ = false;
+  int status_ = 0;
+  std::shared_ptr<ErrReader> err_;
 };
 
 // Starts the program without waiting for it; it is reaped in the background.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <mutex>
+#include <string>
 
 namespace lw {
 namespace {
@@ -45,6 +47,48 @@ TEST(Process, TimeLimitKillsTheProcessGroup) {
   ASSERT_TRUE(r);
   EXPECT_TRUE(r->timedOut);
   EXPECT_FALSE(r->ok());
+}
+
+// A fed child gets what is written, its error output reaches the sink, and a child that stopped reading
+// gives a write error instead of a SIGPIPE for this process.
+TEST(Process, FedChildReadsItsInputAndReportsItsErrors) {
+  std::mutex mu;
+  std::string err;
+  auto sink = [&](std::string_view b) {
+    std::lock_guard lk(mu);
+    err.append(b);
+  };
+  auto echo = FedProcess::start({"/bin/sh", "-c", "cat >&2; exit 4"}, sink);
+  ASSERT_TRUE(echo);
+  const std::string text = "frame bytes";
+  auto n = (*echo)->writeSome(text.data(), text.size(), std::chrono::seconds(5));
+  ASSERT_TRUE(n);
+  EXPECT_EQ(*n, text.size());
+  EXPECT_TRUE((*echo)->closeInput());
+  EXPECT_EQ((*echo)->wait(std::chrono::seconds(10)), 4);
+  {
+    std::lock_guard lk(mu);
+    EXPECT_EQ(err, text);
+  }
+
+  auto gone = FedProcess::start({"/bin/sh", "-c", "exit 0"}, nullptr);
+  ASSERT_TRUE(gone);
+  EXPECT_EQ((*gone)->wait(std::chrono::seconds(10)), 0);
+  const std::string big(1 << 20, 'x');
+  Result<std::size_t> w = std::size_t{0};
+  for (int i = 0; i < 8 && w; ++i) w = (*gone)->writeSome(big.data(), big.size(), std::chrono::seconds(5));
+  ASSERT_FALSE(w);
+  EXPECT_EQ(w.error().message(), "write: Broken pipe");
+
+  auto stuck = FedProcess::start({"/bin/sh", "-c", "exec sleep 30"}, nullptr);
+  ASSERT_TRUE(stuck);
+  w = std::size_t{0};
+  for (int i = 0; i < 8 && w; ++i) w = (*stuck)->writeSome(big.data(), big.size(), std::chrono::milliseconds(100));
+  ASSERT_FALSE(w);
+  EXPECT_EQ(w.error().message(), "write: no input taken for 100 ms");
+  EXPECT_FALSE((*stuck)->wait(std::chrono::milliseconds(10)));
+  (*stuck)->kill();
+  EXPECT_EQ((*stuck)->wait(std::chrono::seconds(10)), -9);
 }
 
 TEST(Process, FindExecutableReturnsOnlyAbsolutePaths) {

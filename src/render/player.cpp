@@ -115,14 +115,21 @@ std::shared_ptr<Player> newPlayer(std::shared_ptr<Project> p, const std::filesys
   return pl;
 }
 
-void Player::SetProject(std::shared_ptr<Project> p, const std::filesystem::path& contentDir) {
+bool Player::SetProject(std::shared_ptr<Project> p, const std::filesystem::path& contentDir) {
   VideoMap old;
   {
     std::lock_guard lk(mu);
+    if (exportOwned) return false;
     old = detachVideoResources(R.get());
     setProjectLocked(std::move(p), contentDir);
   }
   closeDetachedVideos(old);  // stopping decoders never happens under the frame lock
+  return true;
+}
+
+bool Player::ExportOwned() {
+  std::lock_guard lk(mu);
+  return exportOwned;
 }
 
 std::string Player::cubeLUTStatus() {
@@ -179,12 +186,13 @@ void Player::selectLocked(std::int64_t i) {
 
 void Player::Select(std::int64_t index) {
   std::lock_guard lk(mu);
+  if (exportOwned) return;
   selectLocked(index);
 }
 
 void Player::Next(std::int64_t step, bool manual) {
   std::lock_guard lk(mu);
-  if (sceneCount() == 0) return;
+  if (exportOwned || sceneCount() == 0) return;
   if (manual || !pinned) selectLocked(static_cast<std::int64_t>(idx) + step);
   if (manual) {
     pinned = true;
@@ -194,7 +202,7 @@ void Player::Next(std::int64_t step, bool manual) {
 
 bool Player::Go() {
   std::lock_guard lk(mu);
-  if (!pinned || blackout || sceneCount() == 0) return false;
+  if (exportOwned || !pinned || blackout || sceneCount() == 0) return false;
   pinned = pinnedByCue = false;
   selectLocked(static_cast<std::int64_t>(idx) + 1);
   return true;
@@ -202,12 +210,12 @@ bool Player::Go() {
 
 void Player::BeatNext() {
   std::lock_guard lk(mu);
-  if (!pinned && sceneCount() > 0) selectLocked(static_cast<std::int64_t>(idx) + 1);
+  if (!exportOwned && !pinned && sceneCount() > 0) selectLocked(static_cast<std::int64_t>(idx) + 1);
 }
 
 std::string Player::ToggleAuto() {
   std::lock_guard lk(mu);
-  if (!P) return "";
+  if (!P || exportOwned) return "";
   const bool autoOn = P->playlist.auto_;
   bool newAuto = true, newPinned = false;
   std::string msg;
@@ -237,7 +245,7 @@ bool Player::Play() {
 }
 
 bool Player::playLocked() {
-  if (calibrationRunning()) return false;
+  if (exportOwned || calibrationRunning()) return false;
   pumpkinAutoDark = calibrationPaused = false;
   if (!P) return false;
   ++playGen;
@@ -259,7 +267,7 @@ bool Player::playLocked() {
 void Player::ResumeShow() {
   {
     std::lock_guard lk(mu);
-    if (calibrationRunning()) return;
+    if (exportOwned || calibrationRunning()) return;
     pumpkinAutoDark = calibrationPaused = false;
   }
   SetPaused(false);
@@ -267,6 +275,7 @@ void Player::ResumeShow() {
 
 void Player::SetPaused(bool on) {
   std::lock_guard lk(mu);
+  if (exportOwned) return;
   ++controlGen;
   if (!on && (calibrationPaused || calibrationRunning())) return;
   if (on == paused) return;
@@ -282,6 +291,7 @@ void Player::SetPaused(bool on) {
 
 void Player::SetBlackout(bool on) {
   std::lock_guard lk(mu);
+  if (exportOwned) return;
   ++controlGen;
   blackout = on;
 }

@@ -38,6 +38,9 @@ inline constexpr const char* kHoldReleasedMsg = "Hold released - the automatic s
 inline constexpr const char* kAutoOffMsg =
     "Auto-advance OFF - holding this scene until you press GO or turn it back on.";
 inline constexpr const char* kAutoOnMsg = "Auto-advance ON.";
+// Why a project switch or a playback command is refused while a whole-show export owns the player.
+inline constexpr const char* kExportOwnsPlayerMsg =
+    "The show is being exported to a video file - wait until the export finishes or cancel it, then try again.";
 
 struct PlayerState {
   std::size_t index = 0;
@@ -103,7 +106,7 @@ class Player : public std::enable_shared_from_this<Player> {
   bool paused = false;
   double pauseT = 0;  // the frozen scene time while paused
   bool blackout = false;
-  bool exportOwned = false;
+  bool exportOwned = false;  // a whole-show export drives the player: steering calls are refused
   bool calibrationPaused = false;
   bool pumpkinAutoDark = false;
   bool pinned = false;
@@ -126,6 +129,7 @@ class Player : public std::enable_shared_from_this<Player> {
   // Export and preview modes.
   bool virtual_ = false;  // the scene clock runs on nowV/startV
   double nowV = 0, startV = 0;
+  bool exportHolds = false;  // the export releases scenes that wait for GO
   bool Once = false, OnceDone = false;
   double PreviewSec = 0;
   std::optional<Frame> frozen;
@@ -156,11 +160,12 @@ class Player : public std::enable_shared_from_this<Player> {
   // before sharing the player.
   Clock* clock = &realClock();
 
-  // Swaps over to another project (new renderer, first scene); takes mu.
-  void SetProject(std::shared_ptr<Project> p, const std::filesystem::path& contentDir);
+  // Swaps over to another project (new renderer, first scene); takes mu. False (nothing changed) while an
+  // export owns the player.
+  bool SetProject(std::shared_ptr<Project> p, const std::filesystem::path& contentDir);
   void setProjectLocked(std::shared_ptr<Project> p, const std::filesystem::path& contentDir);
 
-  // Steering; each takes mu.
+  // Steering; each takes mu and does nothing while an export owns the player.
   void Select(std::int64_t index);
   void Next(std::int64_t step, bool manual);
   bool Go();
@@ -176,6 +181,7 @@ class Player : public std::enable_shared_from_this<Player> {
   void projectEditedLocked() { ++projectRev; }
 
   // Queries; each takes mu.
+  bool ExportOwned();
   PlayerState State();
   // The output page's colour cube status line.
   std::string cubeLUTStatus();
