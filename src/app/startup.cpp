@@ -16,6 +16,7 @@
 #include "app/control_hooks.h"
 #include "app/exit_save.h"
 #include "app/log_upload.h"
+#include "app/projector_rebind.h"
 #include "app/registration.h"
 #include "app/release_notes.h"
 #include "app/vision/vision_diagnostic.h"
@@ -335,6 +336,9 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
     out.hooks.player = [] { return app().pl; };
     out.mons = a.mons;
     out.selectedDisplay = pick.index;
+    // Picking another display in the control window moves a live projector by the same rule as the
+    // effect pages' projector test.
+    out.hooks.rebind = [] { return rebindProjectorIfSelectionChanged(); };
     // Closing the projector stops what plays on it; cleanup still pending finishes in the background.
     out.hooks.projectorClosing = [] {
       App& app0 = app();

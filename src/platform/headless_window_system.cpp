@@ -17,6 +17,7 @@ struct HWindow {
   int x = 0, y = 0, w = 0, h = 0;
   bool visible = false;
   bool paintPending = false;
+  bool hideCursor = false;
   std::vector<std::uint8_t> pixels;  // client area, w x h x 4
   int frameW = 0, frameH = 0;
 };
@@ -374,6 +375,17 @@ void HeadlessWindowSystem::captureMouse(WindowId w, bool on) {
   } else if (d_->capture == w) {
     d_->capture = 0;
   }
+}
+
+void HeadlessWindowSystem::setHideCursorOver(WindowId w, bool on) {
+  std::lock_guard lk(d_->mu);
+  if (auto it = d_->wins.find(w); it != d_->wins.end()) it->second.hideCursor = on;
+}
+
+bool HeadlessWindowSystem::hidesCursorOver(WindowId w) {
+  std::lock_guard lk(d_->mu);
+  auto it = d_->wins.find(w);
+  return it != d_->wins.end() && it->second.hideCursor;
 }
 
 WindowId HeadlessWindowSystem::mouseCapture() {

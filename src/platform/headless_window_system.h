@@ -61,6 +61,7 @@ class HeadlessWindowSystem : public WindowSystem {
   void setTimer(WindowId w, int timerId, std::chrono::milliseconds every) override;
   void killTimer(WindowId w, int timerId) override;
   void captureMouse(WindowId w, bool on) override;
+  void setHideCursorOver(WindowId w, bool on) override;
   bool keyDown(int vk) override;
   std::string clipboardText() override;
   bool setClipboardText(const std::string& text) override;
@@ -70,6 +71,8 @@ class HeadlessWindowSystem : public WindowSystem {
   int dpiForWindow(WindowId w) override { return 96; }
 
   WindowId mouseCapture();
+  // Whether the pointer is set to hide over w (false for a window that is gone).
+  bool hidesCursorOver(WindowId w);
   bool keepAwake();
 
  private:

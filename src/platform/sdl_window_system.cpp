@@ -98,6 +98,7 @@ class SdlWindowSystem final : public WindowSystem {
       wins_.erase(it);
       std::erase_if(timers_, [w](auto& kv) { return kv.first.first == w; });
     }
+    applyCursor();
     WindowEvent ev;
     ev.type = WindowEvent::Type::Destroyed;
     if (h) h(w, ev);
@@ -252,6 +253,16 @@ class SdlWindowSystem final : public WindowSystem {
 
   void captureMouse(WindowId, bool on) override { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
 
+  void setHideCursorOver(WindowId w, bool on) override {
+    {
+      std::lock_guard lk(mu_);
+      auto it = wins_.find(w);
+      if (it == wins_.end()) return;
+      it->second.hideCursor = on;
+    }
+    applyCursor();
+  }
+
   bool keyDown(int vk) override {
     std::lock_guard lk(mu_);
     return keys_.contains(vk);
@@ -337,7 +348,21 @@ class SdlWindowSystem final : public WindowSystem {
   struct Win {
     SDL_Window* win = nullptr;
     WindowHandler handler;
+    bool hideCursor = false;
   };
+
+  // Shows or hides the pointer for the window it is over now (GUI thread).
+  void applyCursor() {
+    bool hide = false;
+    if (SDL_Window* over = SDL_GetMouseFocus()) {
+      std::lock_guard lk(mu_);
+      auto it = wins_.find(SDL_GetWindowID(over));
+      hide = it != wins_.end() && it->second.hideCursor;
+    }
+    if (hide == cursorHidden_) return;
+    cursorHidden_ = hide;
+    SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
+  }
 
   SDL_Window* find(WindowId w) {
     std::lock_guard lk(mu_);
@@ -454,12 +479,19 @@ class SdlWindowSystem final : public WindowSystem {
             deliver(w, ev);
             invalidate(w);
             return;
+          case SDL_WINDOWEVENT_ENTER:
+          case SDL_WINDOWEVENT_LEAVE:
+          case SDL_WINDOWEVENT_FOCUS_GAINED: applyCursor(); return;
           case SDL_WINDOWEVENT_CLOSE: ev.type = WindowEvent::Type::Close; break;
-          case SDL_WINDOWEVENT_FOCUS_LOST: ev.type = WindowEvent::Type::FocusLost; break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            applyCursor();
+            ev.type = WindowEvent::Type::FocusLost;
+            break;
           default: return;
         }
         break;
       case SDL_MOUSEMOTION:
+        applyCursor();
         w = e.motion.windowID;
         ev.type = WindowEvent::Type::MouseMove;
         ev.x = e.motion.x;
@@ -515,6 +547,7 @@ class SdlWindowSystem final : public WindowSystem {
   std::set<WindowId> paintPending_;
   std::set<int> keys_;
   std::atomic<bool> quitting_{false};
+  bool cursorHidden_ = false;  // GUI thread
   std::atomic<int> quitCode_{0};
 };
 

@@ -9,6 +9,8 @@
 #include "platform/window_system.h"
 #include "testing/private_x.h"
 
+#include <SDL.h>
+
 // Last: Xlib's macros collide with ordinary names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -108,6 +110,47 @@ TEST(SdlWindowSystem, PresentedFrameReachesTheScreenUnchanged) {
   int cw = 0, ch = 0;
   ws->clientSize(*w, cw, ch);
   EXPECT_EQ(cw, W);
+
+  // The pointer hides over a window that asks for it (the projector) and shows again over another one.
+  ws->killTimer(*w, 1);
+  ws->setHideCursorOver(*w, true);
+  ::Display* d = XOpenDisplay(x.display().c_str());
+  ASSERT_NE(d, nullptr);
+  auto warp = [&](int px, int py) {
+    XWarpPointer(d, 0, DefaultRootWindow(d), 0, 0, 0, 0, px, py);
+    XFlush(d);
+  };
+  int phase = 0;
+  bool hiddenOver = false, shownElsewhere = false;
+  WindowSpec otherSpec = spec;
+  otherSpec.title = "other";
+  otherSpec.x = 400;
+  otherSpec.width = otherSpec.height = 100;
+  int ticks2 = 0;
+  auto other = ws->createWindow(otherSpec, [&](WindowId, const WindowEvent& ev) {
+    if (ev.type != WindowEvent::Type::Timer) return;
+    const bool hidden = SDL_ShowCursor(SDL_QUERY) == SDL_DISABLE;
+    if (phase == 0) {
+      warp(50, 50);
+      phase = 1;
+    } else if (phase == 1 && hidden) {
+      hiddenOver = true;
+      warp(450, 50);
+      phase = 2;
+    } else if (phase == 2 && !hidden) {
+      shownElsewhere = true;
+      ws->quit(0);
+    }
+    if (++ticks2 > 100) ws->quit(0);
+  });
+  ASSERT_TRUE(other) << other.error().message();
+  ws->showWindow(*other, false);
+  ws->setTimer(*other, 2, std::chrono::milliseconds(30));
+  ws->runLoop();
+  XCloseDisplay(d);
+  EXPECT_TRUE(hiddenOver) << "the pointer stayed visible over the window";
+  EXPECT_TRUE(shownElsewhere) << "the pointer stayed hidden over the other window";
+  ws->destroyWindow(*other);
   ws->destroyWindow(*w);
   setWindowSystem(std::move(prev));
 }

@@ -117,6 +117,12 @@ class WindowSystem {
   virtual void killTimer(WindowId w, int timerId) = 0;
 
   virtual void captureMouse(WindowId w, bool on) = 0;
+  // While on, the mouse pointer is hidden whenever it is over this window (and shown again when it leaves
+  // or the window goes); off for a new window. A backend without a pointer ignores it.
+  virtual void setHideCursorOver(WindowId w, bool on) {
+    (void)w;
+    (void)on;
+  }
   virtual bool keyDown(int vk) = 0;  // current state of a key
 
   virtual std::string clipboardText() = 0;  // "" when none

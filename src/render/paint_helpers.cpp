@@ -7,14 +7,6 @@
 
 namespace lw {
 
-unsigned char blend(unsigned char old, float c, float k, float a) {
-  const float add = clampf(c * k * 255.0f);
-  float v = static_cast<float>(old) * (1.0f - a) + add;
-  if (v > 255) v = 255;
-  if (!(v > 0)) return 0;  // NaN, and the negative sums an opacity above 1 can give
-  return static_cast<unsigned char>(v);
-}
-
 double coverU(double x, double aspect, const RGBAPicture& pic, std::string_view fit, bool horizontal) {
   const double r = static_cast<double>(pic.w) / static_cast<double>(pic.h);
   if (fit == "stretch") return x;

@@ -20,7 +20,14 @@ inline float clampf(float x) {
 
 // One channel of a frame pixel composited with a premultiplied source: old·(1 − a) + clampf(c·k·255), capped
 // at 255 and truncated. A NaN or negative sum gives 0.
-unsigned char blend(unsigned char old, float c, float k, float a);
+// Inline: the painter calls it three times for every painted pixel.
+inline unsigned char blend(unsigned char old, float c, float k, float a) {
+  const float add = clampf(c * k * 255.0f);
+  float v = static_cast<float>(old) * (1.0f - a) + add;
+  if (v > 255) v = 255;
+  if (!(v > 0)) return 0;  // NaN, and the negative sums an opacity above 1 can give
+  return static_cast<unsigned char>(v);
+}
 
 // The picture coordinate shown at surface coordinate x along one axis of a surface of the given aspect:
 // "stretch" maps straight through, every other fit covers the surface and crops the excess evenly. Not

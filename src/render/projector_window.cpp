@@ -102,6 +102,7 @@ std::string openProjector(ShowOutput& out) {
   }
   const WindowId w = *made;
   out.proj.store(w);
+  ws.setHideCursorOver(w, true);  // no mouse pointer over the show
   ws.showWindow(w, false);
   Rect r;
   ws.windowRect(w, r);

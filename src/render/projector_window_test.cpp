@@ -91,6 +91,12 @@ TEST_F(ProjectorWindowTest, StartUpOpensOnTheChosenDisplayAndStamps) {
   EXPECT_EQ(std::tie(r.x, r.y, r.w, r.h), std::make_tuple(1920, 0, 320, 180));
   EXPECT_EQ(out->projMonID, "proj");
   EXPECT_FALSE(showOpenStamp(dir.path()).empty());
+  // The pointer disappears over the show, not over other windows such as the preview.
+  EXPECT_TRUE(hs->hidesCursorOver(w));
+  auto other = hs->createWindow(WindowSpec{}, [](WindowId, const WindowEvent&) {});
+  ASSERT_TRUE(other.has_value());
+  EXPECT_FALSE(hs->hidesCursorOver(*other));
+  hs->destroyWindow(*other);
   const auto lines = takeLogLines();
   EXPECT_TRUE(logged(lines, "Reopening the show window on DISPLAY2 (the display you used last time)."));
   EXPECT_TRUE(logged(lines, "Open projector: display 1 is DISPLAY1 1920x1080 at 0,0 (main screen) id=main"));
@@ -109,6 +115,7 @@ TEST_F(ProjectorWindowTest, StartUpOpensOnTheChosenDisplayAndStamps) {
   EXPECT_FALSE(hs->isWindow(w));
   EXPECT_NE(out->proj.load(), w);
   EXPECT_GT(out->demoOutputGen.load(), gen);
+  EXPECT_TRUE(hs->hidesCursorOver(out->proj.load()));
 }
 
 TEST_F(ProjectorWindowTest, RenumberedDisplaysResolveById) {
