@@ -4,46 +4,25 @@
 #include <cmath>
 
 #include "effects/core/fx_depth_look.h"
+#include "effects/core/fx_input_limits.h"
 
 namespace lw {
 namespace {
 
 constexpr rgb kBlack{0, 0, 0};
 
-// Bad inputs (a damaged project file, a clock that ran away) are made harmless once, where a pixel enters
-// the routers, so no family meets a NaN, an infinity or a magnitude its lattice arithmetic cannot hold.
-// Finite values inside the limits pass unchanged. A non-finite coordinate reads as 0, a non-finite time,
-// speed or intensity as 0 (frozen, nothing painted), a non-finite scale or aspect as 1 and a non-finite
-// colour channel as 0; a huge time wraps, every other huge value clamps.
-constexpr double kCoordLimit = 1e4;   // u, v
-constexpr double kTimeWrap = 1e8;     // seconds, over three years of running
-constexpr double kSpeedLimit = 1e3;
-constexpr double kScaleLimit = 1e4;   // scale and aspect
-constexpr double kIntenLimit = 1e4;
-constexpr float kColourLimit = 1e4f;
-
-double saneLimited(double x, double bad, double limit) {
-  if (!std::isfinite(x)) return bad;
-  return std::clamp(x, -limit, limit);
-}
-double saneTime(double x) {
-  if (!std::isfinite(x)) return 0;
-  return std::fabs(x) < kTimeWrap ? x : std::fmod(x, kTimeWrap);
-}
-float saneChannel(float x) { return std::isfinite(x) ? std::clamp(x, -kColourLimit, kColourLimit) : 0.0f; }
-rgb saneColour(rgb c) { return {saneChannel(c.r), saneChannel(c.g), saneChannel(c.b)}; }
-
+// Bad inputs are made harmless once, where a pixel enters the routers.
 void sanitize(double& u, double& v, double& t, rgb& c1, rgb& c2, double& speed, double& scale, double& inten,
               double& aspect) {
-  u = saneLimited(u, 0, kCoordLimit);
-  v = saneLimited(v, 0, kCoordLimit);
-  t = saneTime(t);
-  speed = saneLimited(speed, 0, kSpeedLimit);
-  scale = saneLimited(scale, 1, kScaleLimit);
-  inten = saneLimited(inten, 0, kIntenLimit);
-  aspect = saneLimited(aspect, 1, kScaleLimit);
-  c1 = saneColour(c1);
-  c2 = saneColour(c2);
+  u = fxSaneCoord(u);
+  v = fxSaneCoord(v);
+  t = fxSaneTime(t);
+  speed = fxSaneSpeed(speed);
+  scale = fxSaneScale(scale);
+  inten = fxSaneInten(inten);
+  aspect = fxSaneAspect(aspect);
+  c1 = fxSaneColour(c1);
+  c2 = fxSaneColour(c2);
 }
 
 bool has(fxIdTest test, std::string_view id) { return test != nullptr && test(id); }
@@ -238,7 +217,7 @@ namespace {
                                            rgb c2, double speed, double scale, double inten, double aspect,
                                            const fxCtx& ctx) {
   const fxFamilies& f = *p.fam;
-  const double T = saneTime(t * speed);
+  const double T = fxSaneTime(t * speed);
   const float k = static_cast<float>(inten);
   const double scale1 = scale <= 0 ? 1 : scale;
   fxClaim c;
@@ -316,7 +295,7 @@ rgb fxPixelClkCtxPlanned(const fxClkPlan& p, fxClock now, double u, double v, do
                          double speed, double scale, double inten, double aspect, const fxCtx& ctx) {
   sanitize(u, v, t, c1, c2, speed, scale, inten, aspect);
   const fxFamilies& f = *p.raw.fam;
-  const double T = saneTime(t * speed);
+  const double T = fxSaneTime(t * speed);
   fxClaim c;
   if (p.botanical && (c = f.botanicalPixel(p.raw.id, u, v, inten, ctx)).ok) return c.c;
   if (p.ag100 && ctx.AG100) return f.sampleAG100Field(*ctx.AG100, u, v, inten);
@@ -341,7 +320,7 @@ namespace {
                                              rgb c1, rgb c2, double speed, double scale, double inten,
                                              double aspect, const fxCtx& ctx) {
   const fxFamilies& f = *p.fam;
-  const double T = saneTime(t * speed);
+  const double T = fxSaneTime(t * speed);
   const float k = static_cast<float>(inten);
   const double scale1 = scale <= 0 ? 1 : scale;
   fxClaim c;
@@ -430,7 +409,7 @@ rgb fxPixelRoutedPlanned(const fxRoutedPlan& p, fxClock now, double u, double v,
                          double speed, double scale, double inten, double aspect, const fxCtx& ctx) {
   sanitize(u, v, t, c1, c2, speed, scale, inten, aspect);
   const fxFamilies& f = *p.fam;
-  const double T = saneTime(t * speed);
+  const double T = fxSaneTime(t * speed);
   fxClaim c;
   if (p.botanical && (c = f.botanicalPixel(p.id, u, v, inten, ctx)).ok) return c.c;
   if (p.ag100) {
