@@ -14,6 +14,7 @@
 #include "app/registration.h"
 #include "effects/browser/fx_new_badges.h"
 #include "effects/builtin/modern_chain.h"
+#include "effects/builtin/modern_prepare.h"
 #include "effects/core/fx_catalog.h"
 #include "effects/core/fx_families.h"
 #include "effects/core/fx_resolve.h"
@@ -35,6 +36,13 @@ std::vector<std::string> allEffectIds() {
     for (const auto& item : fam.GetXmasEffects()) ids.insert(std::string(item.ID));
   }
   for (const auto& id : fxNewIDs()) ids.insert(id);
+  // One id for each family that claims its ids by prefix rather than from a list.
+  for (const char* id : {"plant", "ag-lantern", "zever-glow", "rtx:hall", "rodurev-mist", "chimera-hall",
+                         "carbon-wall", "coarena:shelf", "qz-loop", "gh:toon", "m-nb-saga", "m-mansion-hall",
+                         "m-relicrun-temple", "m-relicrun2-cave", "m-new20-rain", "m-facade-show",
+                         "m-parkland-world", "demo-av-2", "fx:m-embers", "no-such-effect", ""}) {
+    ids.insert(id);
+  }
   return {ids.begin(), ids.end()};
 }
 
@@ -86,6 +94,35 @@ TEST(EffectBadInput, EveryEffectPaintsBadInputsWithoutUndefinedBehaviour) {
                                        in.aspect, ctx);
             (void)fxPixelRoutedPlanned(routed, in.now, in.u, in.v, in.t, in.c1, in.c2, in.speed, in.scale,
                                        in.inten, in.aspect, ctx);
+          }
+        }
+      }
+    }
+  }
+}
+
+
+// The modern effects that prepare a surface once per frame (lightning slot, bats' flight, cell tiles) get the
+// same effect time, scale and aspect as their pixels.
+TEST(EffectBadInput, PreparedModernEffectsTakeBadTimeScaleAndAspect) {
+  runStartupRegistration();
+  const fxFamilies& fam = fxFamilyRegistry();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (std::string_view id : {"m-lightning", "m-bats", "m2-bioluminescence"}) {
+    const fxResolved res = fxResolve(id, false, fam);
+    const fxRoutedPlan routed = fxPlanRouted(res.id, res.route, fam, false);
+    for (int slot = 0; slot < 3; ++slot) {
+      for (double b : {std::nan(""), inf, -inf, 1e300, -1e300}) {
+        SCOPED_TRACE(std::string(id) + " slot " + std::to_string(slot) + "=" + std::to_string(b));
+        In in;
+        (slot == 0 ? in.t : slot == 1 ? in.scale : in.aspect) = b;
+        fxCtx ctx;
+        modernSurfacePrep prep;
+        modernPrepareSurface(res.id, in.t, in.scale, in.aspect, ctx, prep);
+        for (int y = 0; y < 4; ++y) {
+          for (int x = 0; x < 8; ++x) {
+            (void)fxPixelRoutedPlanned(routed, in.now, (x + 0.5) / 8, (y + 0.5) / 4, in.t, in.c1, in.c2, in.speed,
+                                       in.scale, in.inten, in.aspect, ctx);
           }
         }
       }
