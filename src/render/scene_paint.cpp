@@ -398,7 +398,7 @@ void renderScenePass(Renderer& r, const Scene& sc, Frame& f, std::chrono::system
     const double t = fxSaneTime(clockT * speed);
     if (isFx) modernPrepareSurface(hold.fxID, t, scale, p.aspect, ctx, hold.modern);
     const AngleTerms ang = angleTerms(assign.angle);
-    inten *= envelope(sc.ease, clockT, sc.duration, sc.fade_in, r.noEndFade ? 0 : sc.fade_out);
+    inten = fxSaneInten(inten * envelope(sc.ease, clockT, sc.duration, sc.fade_in, r.noEndFade ? 0 : sc.fade_out));
     if (r.MaxInten > 0 && inten > r.MaxInten) inten = r.MaxInten;
     const bool isPhys = isPhysFx(assign.id);
 
