@@ -77,7 +77,9 @@ TEST(EffectBadInput, EveryEffectPaintsBadInputsWithoutUndefinedBehaviour) {
             In in;
             in.u = (x + 0.5) / kW;
             in.v = (y + 0.5) / kH;
-            const float bf = static_cast<float>(b);
+            // A double beyond the float range is out of range for a float as well: use the largest float.
+            const float bf =
+                std::isfinite(b) && std::fabs(b) > 3e38 ? (b > 0 ? 3e38f : -3e38f) : static_cast<float>(b);
             switch (slot) {
               case kU: in.u = b; break;
               case kV: in.v = b; break;

@@ -31,5 +31,19 @@ TEST(FxInputLimits, FiniteValuesPassAndBadOnesBecomeHarmless) {
   EXPECT_EQ(fxSaneColour(rgb{1, std::numeric_limits<float>::infinity(), 0}), (rgb{1, 0, 0}));
 }
 
+// The routers' fast path skips the checks only when every input is already within its limits.
+TEST(FxInputLimits, WithinLimitsFailsOnAnyBadInput) {
+  const rgb c{1, 0.5f, 0.2f};
+  EXPECT_TRUE(fxInputsWithinLimits(0.3, 0.7, 12.5, c, c, -2, 1.5, 0.8, 16.0 / 9));
+  for (double b : {std::nan(""), std::numeric_limits<double>::infinity(), -1e300}) {
+    EXPECT_FALSE(fxInputsWithinLimits(b, 0.7, 12.5, c, c, 1, 1, 1, 1));
+    EXPECT_FALSE(fxInputsWithinLimits(0.3, 0.7, b, c, c, 1, 1, 1, 1));
+    EXPECT_FALSE(fxInputsWithinLimits(0.3, 0.7, 12.5, c, c, 1, 1, 1, b));
+  }
+  for (float b : {std::nanf(""), std::numeric_limits<float>::infinity(), -3e38f}) {
+    EXPECT_FALSE(fxInputsWithinLimits(0.3, 0.7, 12.5, c, rgb{b, 0, 0}, 1, 1, 1, 1));
+  }
+}
+
 }  // namespace
 }  // namespace lw

@@ -287,13 +287,17 @@ namespace {
 
 rgb fxPixelClkCtxRawPlanned(const fxRawPlan& p, fxClock now, double u, double v, double t, rgb c1, rgb c2,
                             double speed, double scale, double inten, double aspect, const fxCtx& ctx) {
-  sanitize(u, v, t, c1, c2, speed, scale, inten, aspect);
+  if (!fxInputsWithinLimits(u, v, t, c1, c2, speed, scale, inten, aspect)) [[unlikely]] {
+    sanitize(u, v, t, c1, c2, speed, scale, inten, aspect);
+  }
   return rawChain(p, now, u, v, t, c1, c2, speed, scale, inten, aspect, ctx);
 }
 
 rgb fxPixelClkCtxPlanned(const fxClkPlan& p, fxClock now, double u, double v, double t, rgb c1, rgb c2,
                          double speed, double scale, double inten, double aspect, const fxCtx& ctx) {
-  sanitize(u, v, t, c1, c2, speed, scale, inten, aspect);
+  if (!fxInputsWithinLimits(u, v, t, c1, c2, speed, scale, inten, aspect)) [[unlikely]] {
+    sanitize(u, v, t, c1, c2, speed, scale, inten, aspect);
+  }
   const fxFamilies& f = *p.raw.fam;
   const double T = fxSaneTime(t * speed);
   fxClaim c;
@@ -401,13 +405,17 @@ namespace {
 
 rgb fxPixelRoutedInnerPlanned(const fxRoutedPlan& p, fxClock now, double u, double v, double t, rgb c1, rgb c2,
                               double speed, double scale, double inten, double aspect, const fxCtx& ctx) {
-  sanitize(u, v, t, c1, c2, speed, scale, inten, aspect);
+  if (!fxInputsWithinLimits(u, v, t, c1, c2, speed, scale, inten, aspect)) [[unlikely]] {
+    sanitize(u, v, t, c1, c2, speed, scale, inten, aspect);
+  }
   return innerChain(p, now, u, v, t, c1, c2, speed, scale, inten, aspect, ctx);
 }
 
 rgb fxPixelRoutedPlanned(const fxRoutedPlan& p, fxClock now, double u, double v, double t, rgb c1, rgb c2,
                          double speed, double scale, double inten, double aspect, const fxCtx& ctx) {
-  sanitize(u, v, t, c1, c2, speed, scale, inten, aspect);
+  if (!fxInputsWithinLimits(u, v, t, c1, c2, speed, scale, inten, aspect)) [[unlikely]] {
+    sanitize(u, v, t, c1, c2, speed, scale, inten, aspect);
+  }
   const fxFamilies& f = *p.fam;
   const double T = fxSaneTime(t * speed);
   fxClaim c;
