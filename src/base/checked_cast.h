@@ -26,4 +26,9 @@ inline std::int64_t wrapAddI64(std::int64_t a, std::int64_t b) {
   return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
 }
 
+// Wrapping integer multiplication (two's complement), for the same lattice coordinates.
+inline std::int64_t wrapMulI64(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
+}
+
 }  // namespace lw

@@ -5,6 +5,7 @@
 #include "audio/audio_reactive.h"
 #include "base/format.h"
 #include "base/log.h"
+#include "effects/core/fx_input_limits.h"
 #include "effects/core/fx_room.h"
 #include "render/frame.h"
 #include "render/paint_helpers.h"
@@ -75,7 +76,7 @@ Source effectPixel(const SurfacePaint& sp, fxCtx& local, double u, double v, dou
 Source sourcePixel(const SurfacePaint& sp, fxCtx& local, double u, double v, double xn, double yn) {
   const plan& pl = *sp.pl;
   const ScenePaintHooks* h = sp.hooks;
-  const double tS = sp.clockT * sp.speed;
+  const double tS = fxSaneTime(sp.clockT * sp.speed);
   Source s;
   switch (sp.kind) {
     case PaintKind::OpalineHeld:  // no leased engine frame in this build: excluded before the source

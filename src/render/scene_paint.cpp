@@ -14,6 +14,7 @@
 #include "effects/builtin/modern_prepare.h"
 #include "effects/builtin/modern_trims.h"
 #include "effects/core/fx_audio.h"
+#include "effects/core/fx_input_limits.h"
 #include "effects/core/fx_layout_class.h"
 #include "effects/core/fx_resolve.h"
 #include "effects/core/fx_tags.h"
@@ -383,20 +384,22 @@ void renderScenePass(Renderer& r, const Scene& sc, Frame& f, std::chrono::system
     // Colours, speed, scale, intensity.
     const rgb c1 = parseHex(assign.c1, rgb{1, 1, 1});
     const rgb c2 = parseHex(assign.c2, rgb{0, 0, 0});
-    double speed = nz(assign.speed, 1);
-    const double scale = nz(assign.scale, 1);
+    // A damaged project can hold NaN or absurd values: they are limited here, before any effect sees them. A
+    // speed or scale that is not a number plays as if unset; an intensity that is not a number paints nothing.
+    double speed = fxSaneLimited(nz(assign.speed, 1), 1, kFxSpeedLimit);
+    const double scale = fxSaneScale(nz(assign.scale, 1));
     const bool storedInten =
         (fam.isBotanicalFX && fam.isBotanicalFX(assign.id)) || (fam.isAG100FX && fam.isAG100FX(assign.id));
-    double inten = storedInten ? assign.inten : nz(assign.inten, 1);
+    double inten = fxSaneInten(storedInten ? assign.inten : nz(assign.inten, 1));
     const fxResolved res = fxResolve(assign.id, alias, fam);
     hold.fxID = res.id;
 
     // Per-frame preparations of the effect families.
     if (assign.reverse) speed = -speed;
-    const double t = clockT * speed;
+    const double t = fxSaneTime(clockT * speed);
     if (isFx) modernPrepareSurface(hold.fxID, t, scale, p.aspect, ctx, hold.modern);
     const AngleTerms ang = angleTerms(assign.angle);
-    inten *= envelope(sc.ease, clockT, sc.duration, sc.fade_in, r.noEndFade ? 0 : sc.fade_out);
+    inten = fxSaneInten(inten * envelope(sc.ease, clockT, sc.duration, sc.fade_in, r.noEndFade ? 0 : sc.fade_out));
     if (r.MaxInten > 0 && inten > r.MaxInten) inten = r.MaxInten;
     const bool isPhys = isPhysFx(assign.id);
 

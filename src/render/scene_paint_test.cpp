@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -178,6 +180,30 @@ TEST_F(SceneFixture, SpeedZeroReverseAndNaN) {
   EXPECT_EQ(paint(*r, 1.2, &s0).Pix, paint(*r, 1.2, &s1).Pix);
   EXPECT_EQ(paint(*r, 1.2, &rev).Pix, paint(*r, 1.2, &neg).Pix);
   EXPECT_NE(paint(*r, 1.2, &rev).Pix, paint(*r, 1.2, &s1).Pix);
+}
+
+TEST_F(SceneFixture, BadNumbersInTheProjectPaintWithoutFault) {
+  auto r = renderer();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double b : {std::nan(""), inf, -inf, 1e300, -1e300}) {
+    SCOPED_TRACE(b);
+    for (double Assign::*field : {&Assign::speed, &Assign::scale, &Assign::inten}) {
+      Scene s = sc;
+      (*s.assign)["wall"].*field = b;
+      (*s.assign)["occ"].*field = b;
+      paint(*r, 1.2, &s);
+    }
+    paint(*r, b);  // a clock that ran away
+  }
+  // A speed or scale that is not a number plays as if unset; an intensity that is not a number paints nothing.
+  Scene nanSpeed = sc, nanScale = sc, nanInten = sc, dark = sc;
+  (*nanSpeed.assign)["wall"].speed = std::nan("");
+  (*nanScale.assign)["wall"].scale = std::nan("");
+  (*nanInten.assign)["wall"].inten = std::nan("");
+  (*dark.assign)["wall"].inten = 1e-300;
+  EXPECT_EQ(paint(*r, 1.2, &nanSpeed).Pix, paint(*r, 1.2).Pix);
+  EXPECT_EQ(paint(*r, 1.2, &nanScale).Pix, paint(*r, 1.2).Pix);
+  EXPECT_EQ(paint(*r, 1.2, &nanInten).Pix, paint(*r, 1.2, &dark).Pix);
 }
 
 TEST_F(SceneFixture, RetiredMapGivesAnAllZeroFrame) {

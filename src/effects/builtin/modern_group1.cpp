@@ -58,17 +58,17 @@ rgb embers(const modernCall& a, const P& p, const fxCtx& c) {
     for (std::int64_t dj = -1; dj <= 1; ++dj) {
       for (std::int64_t di = -1; di <= 1; ++di) {
         std::int64_t ci = wrapAddI64(fx, di), cj = wrapAddI64(fy, dj);
-        if (hash2(ci + 91 * k, cj) > 0.42) continue;
-        double cx = static_cast<double>(ci) + 0.5 + 0.7 * (hash2(ci, cj + 7) - 0.5) +
+        if (hash2(wrapAddI64(ci, 91 * k), cj) > 0.42) continue;
+        double cx = static_cast<double>(ci) + 0.5 + 0.7 * (hash2(ci, wrapAddI64(cj, 7)) - 0.5) +
                     0.35 * fsin(1.3 * t + 0.8 * static_cast<double>(cj) + static_cast<double>(ci));
-        double cy = static_cast<double>(cj) + 0.5 + 0.7 * (hash2(ci + 3, cj) - 0.5);
+        double cy = static_cast<double>(cj) + 0.5 + 0.7 * (hash2(wrapAddI64(ci, 3), cj) - 0.5);
         double d = fhypot(px - cx, py - cy);
-        double flicker = 0.5 * fsin((hash2(ci, cj + 13) + 1) * 3 * t +
+        double flicker = 0.5 * fsin((hash2(ci, wrapAddI64(cj, 13)) + 1) * 3 * t +
                                     static_cast<double>(ci) * static_cast<double>(cj)) + 0.5;
-        double rho = (0.12 * hash2(ci, cj + 29) + 0.1) * (1 - 0.15 * k);
+        double rho = (0.12 * hash2(ci, wrapAddI64(cj, 29)) + 0.1) * (1 - 0.15 * k);
         double e = fexp(-d * d / (rho * rho)) * flicker * (1 - 0.25 * k);
         R += 2.2 * e;
-        G += (0.7 * hash2(ci, cj + 5) + 0.8) * e;
+        G += (0.7 * hash2(ci, wrapAddI64(cj, 5)) + 0.8) * e;
         B += 0.12 * e;
       }
     }
@@ -108,13 +108,13 @@ rgb eyes(const modernCall& a, const P& p) {
   for (std::int64_t dj = -1; dj <= 1; ++dj) {
     for (std::int64_t di = -1; di <= 1; ++di) {
       std::int64_t ci = wrapAddI64(c0, di), cj = wrapAddI64(r0, dj);
-      if (hash2(ci, cj + 50) > 0.55) continue;
+      if (hash2(ci, wrapAddI64(cj, 50)) > 0.55) continue;
       double P = 3 * hash2(ci, cj) + 3;
-      double ph = fract(hash2(ci + 9, cj) + t / P);
+      double ph = fract(hash2(wrapAddI64(ci, 9), cj) + t / P);
       double o = smooth(0.05, 0.15, ph) * smooth(0.95, 0.8, ph);
       double k = std::fabs(ph - 0.55) < 0.018 ? 0.05 : 1;
-      double ex = (static_cast<double>(ci) + 0.5 + 0.5 * (hash2(ci, cj + 1) - 0.5)) / 5;
-      double ey = (static_cast<double>(cj) + 0.5 + 0.5 * (hash2(ci, cj + 2) - 0.5)) * 0.25;
+      double ex = (static_cast<double>(ci) + 0.5 + 0.5 * (hash2(ci, wrapAddI64(cj, 1)) - 0.5)) / 5;
+      double ey = (static_cast<double>(cj) + 0.5 + 0.5 * (hash2(ci, wrapAddI64(cj, 2)) - 0.5)) * 0.25;
       for (double side : {-0.02, 0.02}) {
         double dx = p.U - (ex + side), dy = a.v - ey;
         double iris = fexp(-(28 * dy * dy / (o * k + 0.02) + 4 * dx * dx) / 0.0009);

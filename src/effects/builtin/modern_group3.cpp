@@ -62,7 +62,7 @@ rgb matrix(const G3& g) {
   if (fx > 0.15 && fx < 0.85 && fy > 0.1 && fy < 0.9) {
     std::int64_t gx = floorToI64((fx - 0.15) / 0.7 * 3), gy = floorToI64((fy - 0.1) / 0.8 * 5);
     std::int64_t n = floorToI64(3 * a.t * (0.4 + h));
-    if (hash2(wrapAddI64(wrapAddI64(gx, 7 * k), 31 * n), wrapAddI64(13 * j, gy)) > 0.52) L = 1;
+    if (hash2(wrapAddI64(wrapAddI64(gx, 7 * k), wrapMulI64(31, n)), wrapAddI64(13 * j, gy)) > 0.52) L = 1;
   }
   if (d < 0.04) {
     double m = 1.6 * L * g.am;

@@ -176,6 +176,8 @@ TEST(CheckedCast, NaNAndOutOfRangeAreDefined) {
   EXPECT_EQ(truncToI64(-2.7), -2);
   EXPECT_EQ(floorToI64(-2.2), -3);
   EXPECT_EQ(wrapAddI64(std::numeric_limits<std::int64_t>::max(), 1), std::numeric_limits<std::int64_t>::min());
+  EXPECT_EQ(wrapMulI64(std::numeric_limits<std::int64_t>::max(), 31), std::numeric_limits<std::int64_t>::max() - 30);
+  EXPECT_EQ(wrapMulI64(-7, 13), -91);
 }
 
 }  // namespace

@@ -4,11 +4,26 @@
 #include <cmath>
 
 #include "effects/core/fx_depth_look.h"
+#include "effects/core/fx_input_limits.h"
 
 namespace lw {
 namespace {
 
 constexpr rgb kBlack{0, 0, 0};
+
+// Bad inputs are made harmless once, where a pixel enters the routers.
+void sanitize(double& u, double& v, double& t, rgb& c1, rgb& c2, double& speed, double& scale, double& inten,
+              double& aspect) {
+  u = fxSaneCoord(u);
+  v = fxSaneCoord(v);
+  t = fxSaneTime(t);
+  speed = fxSaneSpeed(speed);
+  scale = fxSaneScale(scale);
+  inten = fxSaneInten(inten);
+  aspect = fxSaneAspect(aspect);
+  c1 = fxSaneColour(c1);
+  c2 = fxSaneColour(c2);
+}
 
 bool has(fxIdTest test, std::string_view id) { return test != nullptr && test(id); }
 
@@ -202,7 +217,7 @@ namespace {
                                            rgb c2, double speed, double scale, double inten, double aspect,
                                            const fxCtx& ctx) {
   const fxFamilies& f = *p.fam;
-  const double T = t * speed;
+  const double T = fxSaneTime(t * speed);
   const float k = static_cast<float>(inten);
   const double scale1 = scale <= 0 ? 1 : scale;
   fxClaim c;
@@ -272,13 +287,19 @@ namespace {
 
 rgb fxPixelClkCtxRawPlanned(const fxRawPlan& p, fxClock now, double u, double v, double t, rgb c1, rgb c2,
                             double speed, double scale, double inten, double aspect, const fxCtx& ctx) {
+  if (!fxInputsWithinLimits(u, v, t, c1, c2, speed, scale, inten, aspect)) [[unlikely]] {
+    sanitize(u, v, t, c1, c2, speed, scale, inten, aspect);
+  }
   return rawChain(p, now, u, v, t, c1, c2, speed, scale, inten, aspect, ctx);
 }
 
 rgb fxPixelClkCtxPlanned(const fxClkPlan& p, fxClock now, double u, double v, double t, rgb c1, rgb c2,
                          double speed, double scale, double inten, double aspect, const fxCtx& ctx) {
+  if (!fxInputsWithinLimits(u, v, t, c1, c2, speed, scale, inten, aspect)) [[unlikely]] {
+    sanitize(u, v, t, c1, c2, speed, scale, inten, aspect);
+  }
   const fxFamilies& f = *p.raw.fam;
-  const double T = t * speed;
+  const double T = fxSaneTime(t * speed);
   fxClaim c;
   if (p.botanical && (c = f.botanicalPixel(p.raw.id, u, v, inten, ctx)).ok) return c.c;
   if (p.ag100 && ctx.AG100) return f.sampleAG100Field(*ctx.AG100, u, v, inten);
@@ -303,7 +324,7 @@ namespace {
                                              rgb c1, rgb c2, double speed, double scale, double inten,
                                              double aspect, const fxCtx& ctx) {
   const fxFamilies& f = *p.fam;
-  const double T = t * speed;
+  const double T = fxSaneTime(t * speed);
   const float k = static_cast<float>(inten);
   const double scale1 = scale <= 0 ? 1 : scale;
   fxClaim c;
@@ -384,13 +405,19 @@ namespace {
 
 rgb fxPixelRoutedInnerPlanned(const fxRoutedPlan& p, fxClock now, double u, double v, double t, rgb c1, rgb c2,
                               double speed, double scale, double inten, double aspect, const fxCtx& ctx) {
+  if (!fxInputsWithinLimits(u, v, t, c1, c2, speed, scale, inten, aspect)) [[unlikely]] {
+    sanitize(u, v, t, c1, c2, speed, scale, inten, aspect);
+  }
   return innerChain(p, now, u, v, t, c1, c2, speed, scale, inten, aspect, ctx);
 }
 
 rgb fxPixelRoutedPlanned(const fxRoutedPlan& p, fxClock now, double u, double v, double t, rgb c1, rgb c2,
                          double speed, double scale, double inten, double aspect, const fxCtx& ctx) {
+  if (!fxInputsWithinLimits(u, v, t, c1, c2, speed, scale, inten, aspect)) [[unlikely]] {
+    sanitize(u, v, t, c1, c2, speed, scale, inten, aspect);
+  }
   const fxFamilies& f = *p.fam;
-  const double T = t * speed;
+  const double T = fxSaneTime(t * speed);
   fxClaim c;
   if (p.botanical && (c = f.botanicalPixel(p.id, u, v, inten, ctx)).ok) return c.c;
   if (p.ag100) {
