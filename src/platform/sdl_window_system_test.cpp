@@ -18,30 +18,6 @@
 namespace lw {
 namespace {
 
-// The screen's pixels at (0, 0, w, h) as B, G, R, x bytes; empty when they cannot be read.
-std::vector<std::uint8_t> grabScreen(const std::string& display, int w, int h) {
-  ::Display* d = XOpenDisplay(display.c_str());
-  if (!d) return {};
-  std::vector<std::uint8_t> out;
-  XImage* img = XGetImage(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h),
-                          AllPlanes, ZPixmap);
-  if (img) {
-    out.resize(static_cast<std::size_t>(w) * h * 4);
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        unsigned long px = XGetPixel(img, x, y);
-        std::uint8_t* o = out.data() + (static_cast<std::size_t>(y) * w + x) * 4;
-        o[0] = px & 0xFF;
-        o[1] = (px >> 8) & 0xFF;
-        o[2] = (px >> 16) & 0xFF;
-      }
-    }
-    XDestroyImage(img);
-  }
-  XCloseDisplay(d);
-  return out;
-}
-
 bool sameRgb(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
   if (a.size() != b.size() || a.empty()) return false;
   for (std::size_t i = 0; i < a.size(); i += 4) {
@@ -95,7 +71,7 @@ TEST(SdlWindowSystem, PresentedFrameReachesTheScreenUnchanged) {
     if (ev.type == WindowEvent::Type::Paint) ws->present(id, view);
     if (ev.type != WindowEvent::Type::Timer) return;
     ws->present(id, view);
-    screen = grabScreen(x.display(), W, H);
+    screen = testing::grabScreen(x.display(), W, H);
     same = sameRgb(screen, frame);
     if ((same && clipDone) || ++ticks > 100) ws->quit(0);
   });

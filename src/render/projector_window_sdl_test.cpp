@@ -12,36 +12,9 @@
 #include "testing/private_x.h"
 #include "testing/temp_dir.h"
 
-// Last: Xlib's macros collide with ordinary names.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 namespace lw {
 namespace {
-
-// The screen's pixels at (0, 0, w, h) as B, G, R, x bytes; empty when they cannot be read.
-std::vector<std::uint8_t> grabScreen(const std::string& display, int w, int h) {
-  ::Display* d = XOpenDisplay(display.c_str());
-  if (!d) return {};
-  std::vector<std::uint8_t> out;
-  XImage* img = XGetImage(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h),
-                          AllPlanes, ZPixmap);
-  if (img) {
-    out.resize(static_cast<std::size_t>(w) * h * 4);
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        const unsigned long px = XGetPixel(img, x, y);
-        std::uint8_t* o = out.data() + (static_cast<std::size_t>(y) * w + x) * 4;
-        o[0] = px & 0xFF;
-        o[1] = (px >> 8) & 0xFF;
-        o[2] = (px >> 16) & 0xFF;
-      }
-    }
-    XDestroyImage(img);
-  }
-  XCloseDisplay(d);
-  return out;
-}
 
 TEST(ProjectorWindowOnX, OpensOnTheDisplayAndShowsThePresentationBuffer) {
   testing::PrivateX x;
@@ -95,7 +68,7 @@ TEST(ProjectorWindowOnX, OpensOnTheDisplayAndShowsThePresentationBuffer) {
   auto watch = ws->createWindow(spec, [&](WindowId, const WindowEvent& ev) {
     if (ev.type != WindowEvent::Type::Timer) return;
     ws->invalidate(w);
-    auto screen = grabScreen(x.display(), 400, 300);
+    auto screen = testing::grabScreen(x.display(), 400, 300);
     // Pixel (x, y) of the screen comes from frame pixel (x * 4 / 400, y * 3 / 300).
     same = !screen.empty();
     for (int yy = 10; same && yy < 300; yy += 100) {

@@ -51,3 +51,34 @@ void PrivateX::kill() {
 }
 
 }  // namespace lw::testing
+
+// Last: Xlib's macros collide with ordinary names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace lw::testing {
+
+std::vector<std::uint8_t> grabScreen(const std::string& display, int w, int h) {
+  ::Display* d = XOpenDisplay(display.c_str());
+  if (!d) return {};
+  std::vector<std::uint8_t> out;
+  XImage* img = XGetImage(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                          AllPlanes, ZPixmap);
+  if (img) {
+    out.resize(static_cast<std::size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        unsigned long px = XGetPixel(img, x, y);
+        std::uint8_t* o = out.data() + (static_cast<std::size_t>(y) * w + x) * 4;
+        o[0] = px & 0xFF;
+        o[1] = (px >> 8) & 0xFF;
+        o[2] = (px >> 16) & 0xFF;
+      }
+    }
+    XDestroyImage(img);
+  }
+  XCloseDisplay(d);
+  return out;
+}
+
+}  // namespace lw::testing

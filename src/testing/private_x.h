@@ -2,8 +2,10 @@
 // object. Tests never use an outside display.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace lw {
 class ChildProcess;
@@ -24,5 +26,8 @@ class PrivateX {
   std::unique_ptr<ChildProcess> server_;
   std::string display_;
 };
+
+// The screen's pixels at (0, 0, w, h) of an X display as B, G, R, x bytes; empty when they cannot be read.
+std::vector<std::uint8_t> grabScreen(const std::string& display, int w, int h);
 
 }  // namespace lw::testing
