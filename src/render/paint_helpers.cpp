@@ -8,8 +8,12 @@
 namespace lw {
 
 double coverU(double x, double aspect, const RGBAPicture& pic, std::string_view fit, bool horizontal) {
+  return coverUPlanned(x, aspect, pic, fit == "stretch", horizontal);
+}
+
+double coverUPlanned(double x, double aspect, const RGBAPicture& pic, bool stretch, bool horizontal) {
+  if (stretch) return x;
   const double r = static_cast<double>(pic.w) / static_cast<double>(pic.h);
-  if (fit == "stretch") return x;
   if (aspect > r) return horizontal ? x : (r / aspect) * (x - 0.5) + 0.5;
   return horizontal ? (x - 0.5) * (aspect / r) + 0.5 : x;
 }

@@ -33,6 +33,8 @@ inline unsigned char blend(unsigned char old, float c, float k, float a) {
 // "stretch" maps straight through, every other fit covers the surface and crops the excess evenly. Not
 // clamped.
 double coverU(double x, double aspect, const RGBAPicture& pic, std::string_view fit, bool horizontal);
+// The same with the fit already decided, for the per-pixel path.
+double coverUPlanned(double x, double aspect, const RGBAPicture& pic, bool stretch, bool horizontal);
 
 struct AngleTerms {
   double s = 0, c = 1;

@@ -745,13 +745,23 @@ const Frame& Player::renderLocked() {
 }
 
 Frame Player::Render() {
+  Frame f;
+  RenderInto(f);
+  return f;
+}
+
+void Player::RenderInto(Frame& dst) {
   std::lock_guard lk(mu);
-  if (const Frame* dark = retiredVehicleDarkLocked()) return *dark;
+  if (const Frame* dark = retiredVehicleDarkLocked()) {
+    dst = *dark;
+    return;
+  }
   if (exportOwned && frozen && !pumpkinAutoDark) {
     adaptiveResetEvidence();
-    return *frozen;
+    dst = *frozen;
+    return;
   }
-  return renderLocked();
+  dst = renderLocked();
 }
 
 Frame Player::renderExport() {

@@ -189,8 +189,10 @@ class Player : public std::enable_shared_from_this<Player> {
   std::vector<std::string> SceneNames();
 
   // Frames. Render and renderExport return a copy made under mu, so the reused buffers are never read by
-  // one thread while the next frame is written; renderLocked returns the player's own buffer.
+  // one thread while the next frame is written; renderLocked returns the player's own buffer. RenderInto
+  // copies into the caller's frame, reusing its pixel buffer when the size is unchanged.
   Frame Render();
+  void RenderInto(Frame& dst);
   Frame renderExport();
   const Frame& renderLocked();
 

@@ -149,8 +149,8 @@ void renderLoop(Signal& quit) {
 void renderFrame(ShowOutput& out) {
   std::shared_ptr<Player> pl = out.player();
   if (!pl) return;
-  const Frame f = pl->Render();
-  presentFrame(out, f);
+  pl->RenderInto(out.rendered);
+  presentFrame(out, out.rendered);
   auto& ws = windowSystem();
   if (WindowId w = out.proj.load()) ws.invalidate(w);
   if (WindowId w = out.prev.load()) ws.invalidate(w);

@@ -31,10 +31,17 @@ rgb sampled(const RGBAPicture& img, double u, double v) {
   return {c.r, c.g, c.b};
 }
 
-rgb sampleCover(const SurfacePaint& sp, double u, double v, std::string_view fit) {
+rgb sampleCover(const SurfacePaint& sp, double u, double v, bool stretch) {
   const double a = sp.pl->aspect;
-  return sampled(*sp.img, coverU(u, a, *sp.img, fit, true), coverU(v, a, *sp.img, fit, false));
+  return sampled(*sp.img, coverUPlanned(u, a, *sp.img, stretch, true),
+                 coverUPlanned(v, a, *sp.img, stretch, false));
 }
+
+// What stays the same for every pixel of a surface, worked out once per band.
+struct BandConsts {
+  double tS = 0;         // the effect time of the sources that bypass the routers
+  bool stretch = false;  // the media fit maps straight through
+};
 
 struct Source {
   rgb c;
@@ -73,10 +80,11 @@ Source effectPixel(const SurfacePaint& sp, fxCtx& local, double u, double v, dou
   return s;
 }
 
-Source sourcePixel(const SurfacePaint& sp, fxCtx& local, double u, double v, double xn, double yn) {
+Source sourcePixel(const SurfacePaint& sp, const BandConsts& bc, fxCtx& local, double u, double v, double xn,
+                   double yn) {
   const plan& pl = *sp.pl;
   const ScenePaintHooks* h = sp.hooks;
-  const double tS = fxSaneTime(sp.clockT * sp.speed);
+  const double tS = bc.tS;
   Source s;
   switch (sp.kind) {
     case PaintKind::OpalineHeld:  // no leased engine frame in this build: excluded before the source
@@ -122,10 +130,10 @@ Source sourcePixel(const SurfacePaint& sp, fxCtx& local, double u, double v, dou
     }
     case PaintKind::Cached:
     case PaintKind::MediaFit:
-      s.c = sampleCover(sp, u, v, sp.fit);
+      s.c = sampleCover(sp, u, v, bc.stretch);
       return s;
     case PaintKind::LivingVid:
-      s.c = sampleCover(sp, u, v, "cover")
+      s.c = sampleCover(sp, u, v, false)
                 .scale(static_cast<float>(0.93 + 0.04 * fsin(5.1 * sp.clockT + 2 * u) +
                                           0.03 * fsin(11.3 * sp.clockT + 3 * v)));
       return s;
@@ -135,13 +143,14 @@ Source sourcePixel(const SurfacePaint& sp, fxCtx& local, double u, double v, dou
     case PaintKind::Drift: {
       const double du = (u - 0.5) / sp.driftZoom + 0.5 + sp.driftU;
       const double dv = (v - 0.5) / sp.driftZoom + 0.5 + sp.driftV;
-      s.c = sampleCover(sp, du, dv, "cover").scale(static_cast<float>(0.9 + 0.1 * fsin(1.3 * sp.clockT + 3 * u)));
+      s.c = sampleCover(sp, du, dv, false).scale(static_cast<float>(0.9 + 0.1 * fsin(1.3 * sp.clockT + 3 * u)));
       return s;
     }
     case PaintKind::CoverA: {
       const double a = pl.aspect;
       const RGBA4 p = samplePremultA(*sp.img, sp.mediaAlpha.empty() ? nullptr : sp.mediaAlpha.data(),
-                                     coverU(u, a, *sp.img, "cover", true), coverU(v, a, *sp.img, "cover", false));
+                                     coverUPlanned(u, a, *sp.img, false, true),
+                                     coverUPlanned(v, a, *sp.img, false, false));
       s.c = {p.r, p.g, p.b};
       s.am = p.a;
       return s;
@@ -178,6 +187,8 @@ void paintBand(const SurfacePaint& sp, std::int64_t first, std::int64_t end, std
   const float op = static_cast<float>(pl.op), fade = static_cast<float>(sp.fade);
   const float bright = static_cast<float>(pl.bright);
   const bool relief = !pl.relief.empty();
+  const BandConsts bc{fxSaneTime(sp.clockT * sp.speed), sp.fit == "stretch"};
+  const float audioMul = static_cast<float>(audioReactiveMulNow());  // one level for the whole band
   std::uint8_t* pix = f.Pix.data();
   std::uint8_t& drew = sp.drew[slot];
   for (std::int64_t y = first; y < end; ++y) {
@@ -212,7 +223,7 @@ void paintBand(const SurfacePaint& sp, std::int64_t first, std::int64_t end, std
           u = q.x;
           v = q.y;
         }
-        const Source s = sourcePixel(sp, local, u, v, xn, yn);
+        const Source s = sourcePixel(sp, bc, local, u, v, xn, yn);
         if (s.untouched) continue;
         col = s.c;
         cs = s.cs;
@@ -231,7 +242,7 @@ void paintBand(const SurfacePaint& sp, std::int64_t first, std::int64_t end, std
       }
       const float a0 = static_cast<float>(m) / 255.0f * op * fade;
       col = col.scale(cs);
-      float k = bright * a0 * static_cast<float>(audioReactiveMulNow());
+      float k = bright * a0 * audioMul;
       if (relief) k *= pl.reliefAt(X, Y);
       const float a = a0 * am;
       std::uint8_t* px = pix + static_cast<std::size_t>((Y * f.W + X) * 4);

@@ -289,7 +289,8 @@ void renderScenePass(Renderer& r, const Scene& sc, Frame& f, std::chrono::system
       if (hooks.looksOverlayOwns && hooks.looksOverlayOwns(assign.id)) continue;
     }
     if (surf.occluder && !(isFx && fxOccluderSafe(assign.id))) continue;
-    const auto surfaceStart = profile.prof ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+    const auto surfaceStart =
+        profile.prof ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
 
     // The effect context.
     SurfaceHolder hold;
@@ -472,7 +473,8 @@ void renderScenePass(Renderer& r, const Scene& sc, Frame& f, std::chrono::system
     }
     if (mc && mc->fresh) mc->fresh = false;
     if (profile.prof && profile.samples.size() < FrameProfiler::kMaxSamples) {
-      profile.samples.push_back({surf.name, assign.type + ":" + assign.id, std::chrono::steady_clock::now() - surfaceStart});
+      profile.samples.push_back(
+          {surf.name, assign.type + ":" + assign.id, std::chrono::steady_clock::now() - surfaceStart});
     }
   }
 

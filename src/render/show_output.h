@@ -77,6 +77,7 @@ class ShowOutput {
   std::uint64_t presGen = 0;
   std::vector<std::string> presPlayedFX;
   std::optional<Frame> presUp;  // render task only
+  Frame rendered;               // render task only: the player's latest frame, its buffer reused
 
   // Windows. proj and prev are read by the render task to ask for repaints; the rest is GUI-thread state.
   std::atomic<WindowId> proj{0};
