@@ -394,6 +394,50 @@ TEST_F(CtlPipeline, CommandsMoveThePlayer) {
             "\"blackout\":false,\"version\":\"v1\",\"message\":\"camera/calibration already busy\"}\n");
 }
 
+// "calibrate" is accepted only when there is a calibration engine to start; without one it is refused in
+// plain words, like any other refusal, and never reports a calibration as running.
+TEST_F(CtlPipeline, CalibrateNeedsAnEngine) {
+  EXPECT_EQ(ctlStatusJSON(ctlApplyQueued("calibrate", 0)),
+            "{\"calibration_active\":false,\"ok\":false,\"scene\":0,\"scenes\":0,\"name\":\"\",\"paused\":false,"
+            "\"blackout\":false,\"version\":\"v1\",\"message\":\"calibration unavailable: this build has no camera "
+            "calibration engine yet\"}\n");
+  std::string started;
+  hostPtr->startCalibration = [&started](const std::string& mode) { started = mode; };
+  const ctlStatus s = ctlApplyQueued("calibrate_super", 0);
+  EXPECT_TRUE(s.Ok);
+  EXPECT_TRUE(s.CalibrationActive);
+  EXPECT_EQ(s.Message, "accepted: calibration started asynchronously; inspect calibration_active and app log for outcome");
+  EXPECT_EQ(started, "super");
+}
+
+// Scene numbers wrap around the scene count up to the largest one a request can carry.
+TEST_F(CtlPipeline, SceneNumbersWrapUpToTheLargest) {
+  CtlServer server;
+  const int port = server.listen(0, [] { return kTok; }, [](const CancelToken& ctx, const std::string& c, long long s) {
+    return ctlApplyRequest(ctx, c, s);
+  });
+  ASSERT_GT(port, 0);
+  struct Case {
+    std::string scene;
+    int status;
+    std::string shown;  // the scene the reply shows, or the refusal
+  };
+  const Case cases[] = {
+      {"3", 200, "\"scene\":3,"},
+      {"4", 200, "\"scene\":1,"},
+      {"9223372036854775806", 200, "\"scene\":3,"},
+      {"9223372036854775807", 200, "\"scene\":1,"},
+      {"9223372036854775808", 400, "invalid command JSON"},
+      {"-9223372036854775808", 400, "invalid command"},
+  };
+  for (const auto& c : cases) {
+    const std::string reply =
+        rawExchange(port, request("POST", "/ctl/cmd", R"({"command":"scene","scene":)" + c.scene + "}"));
+    EXPECT_EQ(statusOf(reply), c.status) << c.scene;
+    EXPECT_NE(bodyOf(reply).find(c.shown), std::string::npos) << c.scene << "\n" << reply;
+  }
+}
+
 TEST_F(CtlPipeline, SteeringIsRefusedWhileAnExportOwnsThePlayer) {
   {
     std::lock_guard lk(player->mu);

@@ -116,6 +116,8 @@ TEST_F(ControlRunningProgram, CommandLineClientChangesTheScene) {
       {{"--ctl=next"}, 2, "Middle"},
       {{"--ctl=status"}, 2, "Middle"},
       {{"--ctl=scene", "--scene=3"}, 3, "Finale"},
+      {{"--ctl=scene", "--scene=9223372036854775807"}, 1, "Opening"},  // the largest number wraps too
+      {{"--ctl=scene", "--scene=3"}, 3, "Finale"},
       {{"-ctl", "state"}, 3, "Finale"},
       {{"--ctl", "skip"}, 1, "Opening"},  // a manual step wraps around
   };
@@ -163,8 +165,8 @@ TEST_F(ControlRunningProgram, CommandLineClientChangesTheScene) {
   EXPECT_EQ(runClient({"--ctl=scene", "--scene=0"}), "{\"error\":\"invalid scene index\",\"ok\":false}\n");
   EXPECT_EQ(runClient({"--ctl=next", "--token=00000000000000000000000000000000"}),
             "{\"error\":\"control returned HTTP 403\",\"ok\":false}\n");
-  EXPECT_NE(runClient({"--ctl=calibrate", "--mode=super"}).find("\"message\":\"accepted: calibration started"),
-            std::string::npos);
+  EXPECT_NE(runClient({"--ctl=calibrate", "--mode=super"}).find("\"ok\":false,"), std::string::npos);
+  EXPECT_NE(runClient({"--ctl=calibrate"}).find("\"message\":\"calibration unavailable: "), std::string::npos);
 }
 
 TEST_F(ControlRunningProgram, ASecondCopyLeavesTheListeningCopysTokenAlone) {
