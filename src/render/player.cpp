@@ -9,7 +9,7 @@
 #include "project/project_store.h"
 #include "render/focus_highlight.h"
 #include "render/output_cube.h"
-#include "show/video/video_source.h"
+#include "media/video/video_source.h"
 #include "show/transitions.h"
 
 namespace lw {

@@ -5,7 +5,7 @@
 #include "base/format.h"
 #include "base/log.h"
 #include "render/frame.h"
-#include "render/picture_decode.h"
+#include "media/picture_decode.h"
 #include "render/renderer.h"
 #include "scan/scan_inverse.h"
 

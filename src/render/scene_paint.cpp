@@ -25,7 +25,7 @@
 #include "render/room_layout.h"
 #include "render/renderer.h"
 #include "render/output_cube.h"
-#include "show/video/video_source.h"
+#include "media/video/video_source.h"
 #include "render/row_painter.h"
 #include "show/scene_envelope.h"
 

@@ -1,7 +1,7 @@
 #include "scan/scan_files.h"
 
 #include "base/format.h"
-#include "render/png_decode.h"
+#include "media/png_decode.h"
 
 namespace lw {
 

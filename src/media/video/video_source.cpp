@@ -1,11 +1,11 @@
-#include "show/video/video_source.h"
+#include "media/video/video_source.h"
 
 #include <mutex>
 
 #include "base/clock.h"
 #include "base/log.h"
-#include "show/video/video_convert.h"
-#include "show/video/video_decoder.h"
+#include "media/video/video_convert.h"
+#include "media/video/video_decoder.h"
 
 namespace lw {
 

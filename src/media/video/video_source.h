@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "render/picture_decode.h"
+#include "media/picture_decode.h"
 
 namespace lw {
 

@@ -1,4 +1,4 @@
-#include "render/picture_decode.h"
+#include "media/picture_decode.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@ namespace lw {
 namespace {
 
 std::vector<std::uint8_t> fixture(const std::string& name) {
-  const std::string s = testing::readFile(std::filesystem::path(LW_SOURCE_DIR) / "src/render/testdata/pictures" / name);
+  const std::string s = testing::readFile(std::filesystem::path(LW_SOURCE_DIR) / "src/media/testdata/pictures" / name);
   return {s.begin(), s.end()};
 }
 

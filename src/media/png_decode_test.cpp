@@ -1,4 +1,4 @@
-#include "render/png_decode.h"
+#include "media/png_decode.h"
 
 #include <gtest/gtest.h>
 

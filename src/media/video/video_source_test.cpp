@@ -1,4 +1,4 @@
-#include "show/video/video_source.h"
+#include "media/video/video_source.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 #include "base/clock.h"
 #include "platform/process.h"
-#include "show/video/video_decoder.h"
+#include "media/video/video_decoder.h"
 #include "testing/log_capture.h"
 #include "testing/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "render/picture_decode.h"
+#include "media/picture_decode.h"
 
 #include <gif_lib.h>
 #include <jpeglib.h>

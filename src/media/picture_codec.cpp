@@ -1,4 +1,4 @@
-#include "base/picture_codec.h"
+#include "media/picture_codec.h"
 
 #include <png.h>
 // jpeglib.h needs FILE and size_t declared first.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "render/png_decode.h"
+#include "media/png_decode.h"
 
 namespace lw {
 

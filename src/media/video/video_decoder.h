@@ -10,7 +10,7 @@
 
 #include "base/clock.h"
 #include "base/error.h"
-#include "show/video/video_convert.h"
+#include "media/video/video_convert.h"
 
 namespace lw {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "base/error.h"
-#include "render/picture_decode.h"
+#include "media/picture_decode.h"
 
 namespace lw {
 

@@ -1,4 +1,4 @@
-#include "show/video/video_decoder.h"
+#include "media/video/video_decoder.h"
 
 #include <algorithm>
 #include <atomic>

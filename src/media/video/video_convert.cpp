@@ -1,4 +1,4 @@
-#include "show/video/video_convert.h"
+#include "media/video/video_convert.h"
 
 #include <cstring>
 
