@@ -13,7 +13,7 @@
 #include "effects/core/fx_math.h"
 #include "effects/core/fx_room.h"
 #include "effects/families/play/play_kinds.h"
-#include "model3d/t3_lut.h"
+#include "mapping/t3_lut.h"
 #include "effects/families/christmas/xmas_wonder_table.h"
 #include "effects/families/vadovi/oiq_ask_ideas.h"
 #include "effects/families/vx/vx_startup_tables.h"

@@ -7,7 +7,7 @@
 #include "render/frame.h"
 #include "media/picture_decode.h"
 #include "render/renderer.h"
-#include "scan/scan_inverse.h"
+#include "mapping/scan_inverse.h"
 
 namespace lw {
 

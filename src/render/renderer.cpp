@@ -16,9 +16,9 @@
 #include "render/plan_builder.h"
 #include "media/png_decode.h"
 #include "render/surface_homography.h"
-#include "scan/scan_files.h"
-#include "scan/scan_fill.h"
-#include "scan/scan_inverse.h"
+#include "mapping/scan_files.h"
+#include "mapping/scan_fill.h"
+#include "mapping/scan_inverse.h"
 
 namespace lw {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "scan/scan_inverse.h"
+#include "mapping/scan_inverse.h"
 
 namespace lw {
 

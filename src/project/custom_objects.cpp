@@ -1,4 +1,4 @@
-#include "scan/custom_objects.h"
+#include "project/custom_objects.h"
 
 #include "base/format.h"
 #include "base/json.h"

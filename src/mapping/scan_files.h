@@ -6,7 +6,7 @@
 
 #include "base/error.h"
 #include "project/project.h"
-#include "scan/scan_inverse.h"
+#include "mapping/scan_inverse.h"
 
 namespace lw {
 

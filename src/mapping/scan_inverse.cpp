@@ -1,4 +1,4 @@
-#include "scan/scan_inverse.h"
+#include "mapping/scan_inverse.h"
 
 #include "base/checked_cast.h"
 

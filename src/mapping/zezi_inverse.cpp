@@ -1,4 +1,4 @@
-#include "calibration/zezi_inverse.h"
+#include "mapping/zezi_inverse.h"
 
 namespace lw {
 

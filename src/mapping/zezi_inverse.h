@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "project/project.h"
-#include "scan/scan_inverse.h"
+#include "mapping/scan_inverse.h"
 
 namespace lw {
 

@@ -1,4 +1,4 @@
-#include "model3d/t3_lut.h"
+#include "mapping/t3_lut.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "calibration/gp_warp.h"
+#include "mapping/gp_warp.h"
 
 #include <cmath>
 

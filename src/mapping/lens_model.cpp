@@ -1,4 +1,4 @@
-#include "calibration/lens_model.h"
+#include "mapping/lens_model.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "scan/scan_files.h"
+#include "mapping/scan_files.h"
 
 #include "base/format.h"
 #include "media/png_decode.h"

@@ -1,4 +1,4 @@
-#include "scan/scan_fill.h"
+#include "mapping/scan_fill.h"
 
 namespace lw {
 

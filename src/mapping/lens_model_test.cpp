@@ -1,6 +1,6 @@
-#include "calibration/lens_model.h"
+#include "mapping/lens_model.h"
 
-#include "calibration/gp_warp.h"
+#include "mapping/gp_warp.h"
 
 #include <gtest/gtest.h>
 
