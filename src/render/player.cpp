@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "audio/beat_state.h"
+#include "render/beat_state.h"
 #include "base/checked_cast.h"
 #include "base/log.h"
 #include "project/project_store.h"

@@ -1,4 +1,4 @@
-#include "audio/audio_reactive.h"
+#include "effects/core/audio_reactive.h"
 
 namespace lw {
 
