@@ -24,14 +24,24 @@ namespace {
 
 const std::string kTok = "0123456789abcdef0123456789abcdef";
 
-std::string rawExchange(int port, const std::string& request) {
+// A connection whose reads give up after 10 s; -1 when it could not connect.
+int connectWithTimeout(int port) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(port));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return "connect failed";
-  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return -1;
+  }
+  timeval tv{10, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  return fd;
+}
+
+// Everything the server sends until it closes; closes our end too.
+std::string readAll(int fd) {
   std::string out;
   char buf[4096];
   for (;;) {
@@ -41,6 +51,13 @@ std::string rawExchange(int port, const std::string& request) {
   }
   close(fd);
   return out;
+}
+
+std::string rawExchange(int port, const std::string& request) {
+  const int fd = connectWithTimeout(port);
+  if (fd < 0) return "connect failed";
+  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  return readAll(fd);
 }
 
 std::string request(const std::string& method, const std::string& target, const std::string& body,
@@ -183,32 +200,6 @@ TEST_F(CtlSocket, CommandsAreResolvedBeforeTheyAreApplied) {
   }
 }
 
-// A connection whose reads give up after 10 s.
-int connectWithTimeout(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  timeval tv{10, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  return fd;
-}
-
-// Everything the server sends until it closes; closes our end too.
-std::string readAll(int fd) {
-  std::string out;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return out;
-}
-
 // A socket whose every phase has a short limit, and an apply that waits for its request to be withdrawn.
 TEST(CtlSocketLimits, HeaderAndWholeRequestDeadlinesAndHangUps) {
   CtlServer server;
@@ -225,7 +216,11 @@ TEST(CtlSocketLimits, HeaderAndWholeRequestDeadlinesAndHangUps) {
       },
       limits);
   ASSERT_GT(port, 0);
-  auto connectTo = [&] { return connectWithTimeout(port); };
+  auto connectTo = [&] {
+    const int fd = connectWithTimeout(port);
+    EXPECT_GE(fd, 0);
+    return fd;
+  };
   const std::string head = "POST /ctl/cmd HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + kTok +
                            "\r\nContent-Length: 20\r\n\r\n";
   // A header that never ends is cut off without a reply.
@@ -359,6 +354,12 @@ class CtlPipeline : public ::testing::Test {
     gui.join();
     setCtlHost(nullptr);
   }
+  // A socket on a free port whose requests go through the real admission and hand-over.
+  static int listenLive(CtlServer& server) {
+    return server.listen(0, [] { return kTok; }, [](const CancelToken& ctx, const std::string& c, long long s) {
+      return ctlApplyRequest(ctx, c, s);
+    });
+  }
   std::shared_ptr<Player> player;
   std::shared_ptr<CtlHost> hostPtr;
   std::thread gui;
@@ -413,9 +414,7 @@ TEST_F(CtlPipeline, CalibrateNeedsAnEngine) {
 // Scene numbers wrap around the scene count up to the largest one a request can carry.
 TEST_F(CtlPipeline, SceneNumbersWrapUpToTheLargest) {
   CtlServer server;
-  const int port = server.listen(0, [] { return kTok; }, [](const CancelToken& ctx, const std::string& c, long long s) {
-    return ctlApplyRequest(ctx, c, s);
-  });
+  const int port = listenLive(server);
   ASSERT_GT(port, 0);
   struct Case {
     std::string scene;
@@ -535,9 +534,7 @@ TEST_F(CtlPipeline, AStalledGuiThreadGivesTheMayStillFinishReply) {
 
 TEST_F(CtlPipeline, TheLiveSocketAdmitsOneRequestAtATime) {
   CtlServer server;
-  const int port = server.listen(0, [] { return kTok; }, [](const CancelToken& ctx, const std::string& c, long long s) {
-    return ctlApplyRequest(ctx, c, s);
-  });
+  const int port = listenLive(server);
   ASSERT_GT(port, 0);
   Signal entered, go;
   hostPtr->limit = std::chrono::milliseconds(5000);
@@ -598,9 +595,7 @@ std::string runClient(const std::vector<std::string>& args) {
 
 TEST_F(CtlPipeline, TheClientPrintsTheRecordsAndTheSceneReallyChanges) {
   CtlServer server;
-  const int port = server.listen(0, [] { return kTok; }, [](const CancelToken& ctx, const std::string& c, long long s) {
-    return ctlApplyRequest(ctx, c, s);
-  });
+  const int port = listenLive(server);
   ASSERT_GT(port, 0);
   setCtlPortForTest(port);
   const std::string tok = "--token=" + kTok;
@@ -634,9 +629,7 @@ TEST_F(CtlPipeline, TheClientPrintsTheRecordsAndTheSceneReallyChanges) {
 // client is answered, also after the cut-off ones came back.
 TEST_F(CtlPipeline, ConnectionsWithoutATokenNeverLockOutTheClient) {
   CtlServer server;
-  const int port = server.listen(0, [] { return kTok; }, [](const CancelToken& ctx, const std::string& c, long long s) {
-    return ctlApplyRequest(ctx, c, s);
-  });
+  const int port = listenLive(server);
   ASSERT_GT(port, 0);
   setCtlPortForTest(port);
   struct Case {
