@@ -202,8 +202,8 @@ TEST_F(CtlSocket, CommandsAreResolvedBeforeTheyAreApplied) {
 
 // A socket whose every phase has a short limit, and an apply that waits for its request to be withdrawn.
 TEST(CtlSocketLimits, HeaderAndWholeRequestDeadlinesAndHangUps) {
+  Signal withdrawn;  // outlives the server, whose threads fire it
   CtlServer server;
-  Signal withdrawn;
   CtlServerLimits limits;
   limits.header = std::chrono::milliseconds(300);
   limits.request = std::chrono::milliseconds(900);
