@@ -42,7 +42,8 @@
 #include "show/export/show_export.h"
 #include "show/export/startup_test_modes.h"
 #include "show/private_media.h"
-#include "ui/nav_pages.h"
+#include "ui/page_registry.h"
+#include "ui/ui_state.h"
 #include "base/clock.h"
 #include "base/data_dir.h"
 #include "base/log.h"
@@ -235,11 +236,11 @@ void applyStateTestHooks(App& a) {
   }
   const std::string page = envText("LW_START_PAGE");
   if (page.empty()) return;
-  const auto& names = navPageNames();
+  const auto& names = pageNames();
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (!equalFoldAscii(page, names[i])) continue;
     const int index = static_cast<int>(i);
-    startPageState().page = index;
+    uiSt().page = index;
     logf("TEST ONLY: LW_START_PAGE=%q - booting on page %d. Rendering inspection only; no click flow is proven by "
          "this.",
          page, index);
@@ -248,8 +249,8 @@ void applyStateTestHooks(App& a) {
       logf("TEST ONLY: LW_START_RUN=%q - preselecting that saved run.", run);
     }
     if (auto scroll = wholeNumber(envText("LW_START_SCROLL"))) {
-      startPageState().scroll = *scroll;
-      startPageState().scrollPage = index;
+      uiSt().scroll = *scroll;
+      uiSt().scrollPage = index;
       logf("TEST ONLY: LW_START_SCROLL=%d.", *scroll);
     }
     return;

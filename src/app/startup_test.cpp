@@ -16,7 +16,7 @@
 #include "effects/core/fx_catalog.h"
 #include "effects/core/fx_resolve.h"
 #include "effects/physics/phys_kinds.h"
-#include "ui/nav_pages.h"
+#include "ui/ui_state.h"
 #include "base/data_dir.h"
 #include "control/control_client.h"
 #include "control/ctl_server.h"
@@ -455,9 +455,7 @@ TEST_F(GuiRun, EnvironmentTestHooks) {
   for (const auto& c : cases) {
     for (const char* v : vars) unsetenv(v);
     for (const auto& [k, v] : c.env) setenv(k, v, 1);
-    startPageState().page = 0;
-    startPageState().scroll = 0;
-    startPageState().scrollPage = -1;
+    resetUiStateForTesting();
     setStartRunName("");
     app().upd.reset();
     app().lastGoodNote.clear();
@@ -465,9 +463,9 @@ TEST_F(GuiRun, EnvironmentTestHooks) {
     EXPECT_EQ(runGui({}, closeAtLoop()), 0);
     const std::string log = logSince(from);
     const std::string name = c.env.empty() ? "none" : std::string(c.env[0].first) + "=" + c.env[0].second;
-    EXPECT_EQ(startPageState().page, c.page) << name;
-    EXPECT_EQ(startPageState().scroll, c.scroll) << name;
-    EXPECT_EQ(startPageState().scrollPage, c.scroll ? c.page : -1) << name;
+    EXPECT_EQ(uiSt().page, c.page) << name;
+    EXPECT_EQ(uiSt().scroll, c.scroll) << name;
+    EXPECT_EQ(uiSt().scrollPage, c.scroll ? c.page : -1) << name;
     EXPECT_EQ(startRunName(), c.run) << name;
     EXPECT_EQ(testing::countOf(log, "TEST ONLY: "), c.testOnlyLines) << name << "\n" << log;
     expectInOrder(log, c.logged);

@@ -10,7 +10,13 @@ uiState& uiSt() {
   return s;
 }
 
+std::atomic<bool>& previewFullScreen() {
+  static std::atomic<bool> on{false};
+  return on;
+}
+
 void resetUiStateForTesting() {
+  previewFullScreen() = false;
   uiState& s = uiSt();
   std::lock_guard g(s.mu);
   static_cast<uiStateData&>(s) = uiStateData{};

@@ -3,6 +3,8 @@
 // fields and listScroll belong to the GUI thread alone.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -38,6 +40,16 @@ struct uiStateData {
   int scrollFirst = 0, scrollEnd = 0;  // the page body: widgets scrollFirst <= i < scrollEnd
   int scrollMax = 0;
   RectLTRB scrollClip;
+  int scrollPage = -1;  // the page scroll was last reset for
+  // Navigation column: first entry drawn, entries drawn, entries in all; the workflow groups' open flags.
+  int navFirst = 0, navShown = 0, navTotal = 0;
+  std::array<bool, 5> wfOpen{};
+  bool wfInit = false;
+  bool logOpen = false, logOpenSet = false;  // the user's log pane choice, once made
+  int noticeIdx = 0;                          // the rotating banner's counter; only grows
+  std::string statusLine, hint;
+  int clientW = 0;
+  bool leaveArmed = false;
   std::vector<widget> widgets;
   int page = 0;
   int hover = -1;
@@ -84,6 +96,9 @@ struct uiState : uiStateData {
   // holds no clickable widget.
   std::optional<WidgetRef> clickTarget(int x, int y);
 };
+
+// The preview fills the control window below a slim bar (set by a command, left with Esc).
+std::atomic<bool>& previewFullScreen();
 
 // The control window's one instance.
 uiState& uiSt();
