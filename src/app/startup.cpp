@@ -42,6 +42,7 @@
 #include "show/export/show_export.h"
 #include "show/export/startup_test_modes.h"
 #include "show/private_media.h"
+#include "app/ui_wiring.h"
 #include "ui/page_registry.h"
 #include "ui/ui_state.h"
 #include "base/clock.h"
@@ -375,6 +376,7 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
     exitSave(a);
   };
   step(hooks, "control window");
+  fillUiServices(a);
   auto ctl = buildControl(opt);
   if (!ctl) {
     windowSystem().messageBox(kAppTitle, ctl.error().message(), MessageBoxKind::Info);

@@ -1,33 +1,88 @@
 #include "ui/control_window.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "base/log.h"
+#include "base/startup_shared.h"
 #include "platform/canvas.h"
 #include "platform/panic.h"
-#include "platform/system_monitor.h"
 #include "platform/ui_watchdog.h"
+#include "ui/layout.h"
+#include "ui/mouse_routing.h"
+#include "ui/painter.h"
+#include "ui/status_line.h"
+#include "ui/theme.h"
+#include "ui/ui_state.h"
 
 namespace lw {
 
 namespace {
 std::atomic<WindowId> gCtl{0};
 ControlWindowOptions gOpt;
-constexpr int kMonitorTimer = 1;
+std::atomic<std::thread::id> gGuiThread{};
+int gMouseX = 0, gMouseY = 0;
+constexpr int kTickTimer = 1, kPanelScrollTimer = 0x4C57;
+
+MouseHost host(WindowId w) {
+  MouseHost h;
+  h.repaint = [w] { windowSystem().invalidate(w); };
+  h.relayout = [] { relayout(); };
+  h.capture = [w](bool on) { windowSystem().captureMouse(w, on); };
+  h.scrollTimer = [w](bool on) {
+    if (on) {
+      windowSystem().setTimer(w, kPanelScrollTimer, std::chrono::milliseconds(16));
+    } else {
+      windowSystem().killTimer(w, kPanelScrollTimer);
+    }
+  };
+  return h;
+}
+
+// The status line in the bottom margin right of the navigation column, and the hover hint beside the
+// pointer, drawn over the page.
+void paintOverlays(Canvas& c, uiState& s, int W, int H) {
+  const Theme& th = theme();
+  const UiFont small = uiFonts().fontSmall;
+  const bool mon = !gOpt.monitorShown || gOpt.monitorShown();
+  if (!s.statusLine.empty() && mon) {
+    text(c, s.statusLine, sc(216) + sc(16), H - sc(16), W - sc(16), H, small, th.colDim,
+         dt::SingleLine | dt::VCenter | dt::EndEllipsis);
+  }
+  if (s.hint.empty()) return;
+  const int tw = std::min(textW(c, s.hint, small) + sc(16), W);
+  const int th2 = textLineH(c, small) + sc(8);
+  int x = gMouseX + sc(16), y = gMouseY + sc(20);
+  if (x + tw > W) x = std::max(0, W - tw);
+  if (y + th2 > H) y = std::max(0, gMouseY - th2 - sc(4));
+  fillRR(c, x, y, x + tw, y + th2, sc(4), th.colPanel2, th.colBorder);
+  text(c, s.hint, x + sc(8), y, x + tw - sc(4), y + th2, small, th.colText,
+       dt::SingleLine | dt::VCenter | dt::EndEllipsis);
+}
 
 void onPaint(WindowId w) {
   int cw = 0, ch = 0;
   windowSystem().clientSize(w, cw, ch);
   if (cw <= 0 || ch <= 0) return;
   std::vector<std::uint8_t> px(static_cast<std::size_t>(cw) * ch * 4);
-  const bool mon = !gOpt.monitorShown || gOpt.monitorShown();
-  paintControl(px.data(), cw, ch, gOpt.title, mon ? sysStatus() : std::string());
+  paintControl(px.data(), cw, ch);
   windowSystem().present(w, BgraView{px.data(), px.size(), cw, ch});
+}
+
+void onTimer(WindowId w) {
+  uiState& s = uiSt();
+  s.pumpLog();
+  s.statusLine = statusLineFor(currentStatusInputs());
+  windowSystem().invalidate(w);
 }
 
 long long ctlProc(WindowId w, const WindowEvent& ev) {
   uiStampActivity();
+  uiState& s = uiSt();
   switch (ev.type) {
     case WindowEvent::Type::Paint: onPaint(w); break;
     case WindowEvent::Type::Close: windowSystem().destroyWindow(w); break;
@@ -37,29 +92,92 @@ long long ctlProc(WindowId w, const WindowEvent& ev) {
       windowSystem().quit(0);
       break;
     case WindowEvent::Type::Timer:
-    case WindowEvent::Type::Resize: windowSystem().invalidate(w); break;
+      if (ev.timerId == kPanelScrollTimer) {
+        advancePanelScroll(s, host(w));
+      } else {
+        onTimer(w);
+      }
+      break;
+    case WindowEvent::Type::Resize:
+      relayout();
+      windowSystem().invalidate(w);
+      break;
+    case WindowEvent::Type::MouseMove:
+      gMouseX = ev.x;
+      gMouseY = ev.y;
+      mouseMove(s, ev.x, ev.y, host(w));
+      break;
+    case WindowEvent::Type::MouseDown:
+      gMouseX = ev.x;
+      gMouseY = ev.y;
+      if (ev.button == 1) mouseDown(s, ev.x, ev.y, host(w));
+      break;
+    case WindowEvent::Type::MouseUp:
+      gMouseX = ev.x;
+      gMouseY = ev.y;
+      if (ev.button == 1) mouseUp(s, ev.x, ev.y, host(w));
+      break;
+    case WindowEvent::Type::Wheel:
+      gMouseX = ev.x;
+      gMouseY = ev.y;
+      mouseWheel(s, ev.x, ev.y, ev.wheel * 120, (ev.mods & mods::Shift) != 0, host(w));
+      break;
+    case WindowEvent::Type::KeyDown:
+      if (ev.key == key::Escape && previewFullScreen().exchange(false)) {
+        relayout();
+        windowSystem().invalidate(w);
+      }
+      break;
     default: break;
   }
   return 0;
 }
+
+void runUiTask(const std::function<void()>& fn) {
+  uiStampActivity();
+  try {
+    fn();
+  } catch (...) {
+    logf("PANIC in ui task: %v", currentPanicText());
+  }
+}
+
+bool onGuiThread() { return gGuiThread.load() == std::this_thread::get_id(); }
+
 }  // namespace
 
-void paintControl(std::uint8_t* pixels, int width, int height, const std::string& title, const std::string& status) {
-  Canvas c(pixels, width, height);
-  const Rgb bg{24, 26, 32}, panel{36, 40, 50}, text{230, 232, 238}, dim{150, 156, 170};
-  c.clear(bg);
-  c.fillRect(0, 0, width, 48, panel);
-  c.drawTextInBox(16, 0, width - 32, 48, title, FontSpec{"DejaVu Sans", 18, true}, text, TextAlign::Left);
-  c.drawText(16, 72, "Starting up. The pages appear here as they are added.", FontSpec{"DejaVu Sans", 14, false}, dim);
-  if (!status.empty()) {
-    c.fillRect(0, height - 28, width, 28, panel);
-    c.drawTextInBox(16, height - 28, width - 32, 28, status, FontSpec{"DejaVu Sans", 12, false}, dim,
-                    TextAlign::Right);
+void relayout() {
+  const WindowId w = gCtl.load();
+  if (w == 0) return;
+  int cw = 0, ch = 0;
+  windowSystem().clientSize(w, cw, ch);
+  if (cw < 100 || ch < 100) return;
+  uiState& s = uiSt();
+  std::vector<widget> ws = layoutUI(s, cw, ch);
+  std::lock_guard g(s.mu);
+  s.widgets = std::move(ws);
+  s.clientW = cw;
+  s.clientH = ch;
+}
+
+void paintControl(std::uint8_t* pixels, int width, int height) {
+  uiState& s = uiSt();
+  if (width >= 100 && height >= 100) {
+    std::vector<widget> ws = layoutUI(s, width, height);
+    std::lock_guard g(s.mu);
+    s.widgets = std::move(ws);
+    s.clientW = width;
+    s.clientH = height;
   }
+  Canvas c(pixels, width, height);
+  paint(s, c, width, height);
+  paintOverlays(c, s, width, height);
+  c.flush();
 }
 
 Result<WindowId> buildControl(const ControlWindowOptions& opt) {
   gOpt = opt;
+  gGuiThread.store(std::this_thread::get_id());
   WindowSpec spec;
   spec.title = opt.title;
   spec.width = 1280;
@@ -70,7 +188,8 @@ Result<WindowId> buildControl(const ControlWindowOptions& opt) {
   if (!w) return std::unexpected(errorf("control window: %w", w.error()));
   gCtl.store(*w);
   windowSystem().showWindow(*w, !opt.windowed);
-  windowSystem().setTimer(*w, kMonitorTimer, std::chrono::milliseconds(2000));
+  windowSystem().setTimer(*w, kTickTimer, std::chrono::milliseconds(400));
+  relayout();
   return *w;
 }
 
@@ -89,16 +208,56 @@ void requestCloseControl() {
   });
 }
 
+void drainUiQueue() {
+  while (auto fn = uiQueue().tryTake()) runUiTask(*fn);
+  if (WindowId w = gCtl.load()) windowSystem().invalidate(w);
+}
+
 void ui(std::function<void()> fn) {
-  windowSystem().post([fn = std::move(fn)] {
-    uiStampActivity();
+  if (onGuiThread()) {
+    if (!uiQueue().tryPut(fn)) {
+      runUiTask(fn);  // the GUI thread drains the queue itself, so it must never wait on it
+      return;
+    }
+  } else {
+    uiQueue().put(std::move(fn));
+  }
+  windowSystem().post(drainUiQueue);
+}
+
+bool uiWait(std::function<void()> fn) {
+  struct Shared {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool started = false, done = false, abandoned = false;
+    std::exception_ptr panic;
+  };
+  auto sh = std::make_shared<Shared>();
+  ui([sh, fn = std::move(fn)] {
+    {
+      std::lock_guard g(sh->mu);
+      if (sh->abandoned) return;
+      sh->started = true;
+    }
+    std::exception_ptr panic;
     try {
       fn();
     } catch (...) {
-      logf("PANIC in ui task: %v", currentPanicText());
+      panic = std::current_exception();
     }
-    if (WindowId w = gCtl.load()) windowSystem().invalidate(w);
+    std::lock_guard g(sh->mu);
+    sh->done = true;
+    sh->panic = panic;
+    sh->cv.notify_all();
   });
+  std::unique_lock g(sh->mu);
+  const bool done = sh->cv.wait_for(g, std::chrono::seconds(10), [&] { return sh->done; });
+  if (!done) {
+    if (!sh->started) sh->abandoned = true;
+    return false;
+  }
+  if (sh->panic) std::rethrow_exception(sh->panic);
+  return true;
 }
 
 }  // namespace lw

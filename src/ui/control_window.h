@@ -1,6 +1,7 @@
-// The control window's shell: for now a nearly empty window with the title, a short note and the
-// system monitor's status line. Every message runs inside the window-callback guard and stamps the UI
-// watchdog; the UI queue runs closures on the GUI thread inside the UI-task guard.
+// The control window's shell: every message runs inside the window-callback guard and stamps the UI
+// watchdog. A paint lays the current page out and paints it with the status line and the hover hint; the
+// 400 ms tick feeds the log pane and the status line; the mouse is routed over the widget list. The UI
+// queue runs closures from other threads on the GUI thread inside the UI-task guard.
 #pragma once
 
 #include <functional>
@@ -25,10 +26,19 @@ WindowId controlWindow();
 // Asks the control window to close, exactly as its close button does (any thread).
 void requestCloseControl();
 
-// The UI queue: fn runs on the GUI thread; a panic logs "PANIC in ui task: %v". The window repaints after.
-void ui(std::function<void()> fn);
+// Rebuilds the current page's widgets for the control window's client size (GUI thread).
+void relayout();
 
-// Paints the control window's picture for a client area of width x height into pixels (BGRA).
-void paintControl(std::uint8_t* pixels, int width, int height, const std::string& title, const std::string& status);
+// The UI queue: fn runs on the GUI thread; a panic logs "PANIC in ui task: %v" and the rest of the drain
+// runs. From another thread it waits while 64 functions are queued; on the GUI thread it never blocks.
+void ui(std::function<void()> fn);
+// Runs fn through the UI queue and waits at most 10 s. True when it ran; after the time-out it never runs.
+// A panic in fn reaches the caller at once (rethrown here).
+bool uiWait(std::function<void()> fn);
+// Runs every queued function (the GUI thread's wake does this).
+void drainUiQueue();
+
+// Lays out and paints the control window's picture for a width x height client into pixels (BGRA).
+void paintControl(std::uint8_t* pixels, int width, int height);
 
 }  // namespace lw

@@ -46,6 +46,7 @@ struct UiServices {
     std::function<ShowSnapshot()> snapshot;  // empty: read from the player
     std::function<TopShowState()> topShowState;
     std::function<bool()> projectorOpen;
+    std::function<std::string()> projectPath;  // where the shown project is saved
   } show;
   struct Notices {  // the rotating banner's sources; empty text or nullopt: no notice
     std::function<std::optional<std::string>()> updateVersion;
@@ -79,6 +80,12 @@ struct UiServices {
     std::function<std::string()> aiStatus;
     std::function<bool()> roomTooBright;
   } status;
+  // Drop-down lists: the item chosen in the open list of drop-down id.
+  std::function<void(long long id, int item)> pickDrop;
+  // Hooks offered a click before the usual routing: the Local AI page's buttons, then image cards.
+  std::function<bool(long long id)> localAiClick, imageCardClick;
+  // The row clicked in the list of extra daily start times.
+  std::function<void(int row)> selectExtraStart;
   // Page-leave hooks, keyed by page name: what stops when that page is left.
   std::function<void(const std::string& left, const std::string& entered)> pageLeft;
 };

@@ -50,6 +50,12 @@ struct uiStateData {
   std::string statusLine, hint;
   int clientW = 0;
   bool leaveArmed = false;
+  int hScroll = 0;  // sideways scroll of the page
+  // A drag of the page body's scroll bar thumb.
+  struct {
+    bool on = false;
+    int startY = 0, startScroll = 0;
+  } panelDrag;
   std::vector<widget> widgets;
   int page = 0;
   int hover = -1;
