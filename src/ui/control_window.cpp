@@ -225,7 +225,7 @@ void ui(std::function<void()> fn) {
   windowSystem().post(drainUiQueue);
 }
 
-bool uiWait(std::function<void()> fn) {
+bool uiWait(std::function<void()> fn, std::chrono::milliseconds timeout) {
   struct Shared {
     std::mutex mu;
     std::condition_variable cv;
@@ -251,7 +251,7 @@ bool uiWait(std::function<void()> fn) {
     sh->cv.notify_all();
   });
   std::unique_lock g(sh->mu);
-  const bool done = sh->cv.wait_for(g, std::chrono::seconds(10), [&] { return sh->done; });
+  const bool done = sh->cv.wait_for(g, timeout, [&] { return sh->done; });
   if (!done) {
     if (!sh->started) sh->abandoned = true;
     return false;

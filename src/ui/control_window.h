@@ -4,6 +4,7 @@
 // queue runs closures from other threads on the GUI thread inside the UI-task guard.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -34,7 +35,7 @@ void relayout();
 void ui(std::function<void()> fn);
 // Runs fn through the UI queue and waits at most 10 s. True when it ran; after the time-out it never runs.
 // A panic in fn reaches the caller at once (rethrown here).
-bool uiWait(std::function<void()> fn);
+bool uiWait(std::function<void()> fn, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 // Runs every queued function (the GUI thread's wake does this).
 void drainUiQueue();
 
