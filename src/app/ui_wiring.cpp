@@ -34,6 +34,7 @@ void fillUiServices(App& a) {
   sv.system.noMonitor = setting([](const nativeSettings& s) { return s.NoMonitor; });
   sv.system.safeMode = setting([](const nativeSettings& s) { return s.SafeMode; });
   sv.system.indoor = setting([](const nativeSettings& s) { return s.Indoor; });
+  sv.system.textBig = setting([](const nativeSettings& s) { return s.TextBig; });
   sv.system.monitorLines = [] { return sysLines().lines; };
   sv.system.monitorFracs = [] { return sysLines().bars; };
   sv.system.monitorStatus = [] { return sysStatus(); };

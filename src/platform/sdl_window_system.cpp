@@ -479,8 +479,15 @@ class SdlWindowSystem final : public WindowSystem {
             deliver(w, ev);
             invalidate(w);
             return;
-          case SDL_WINDOWEVENT_ENTER:
           case SDL_WINDOWEVENT_LEAVE:
+            applyCursor();
+            ev.type = WindowEvent::Type::MouseLeave;
+            break;
+          case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            ev.type = WindowEvent::Type::DpiChanged;
+            ev.dpi = dpiForWindow(w);
+            break;
+          case SDL_WINDOWEVENT_ENTER:
           case SDL_WINDOWEVENT_FOCUS_GAINED: applyCursor(); return;
           case SDL_WINDOWEVENT_CLOSE: ev.type = WindowEvent::Type::Close; break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -508,7 +515,8 @@ class SdlWindowSystem final : public WindowSystem {
       case SDL_MOUSEWHEEL: {
         w = e.wheel.windowID;
         ev.type = WindowEvent::Type::Wheel;
-        ev.wheel = e.wheel.y;
+        ev.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        ev.mods = modsFromSdl(SDL_GetModState());
         SDL_GetMouseState(&ev.x, &ev.y);
         break;
       }
@@ -518,6 +526,7 @@ class SdlWindowSystem final : public WindowSystem {
         ev.type = e.type == SDL_KEYDOWN ? WindowEvent::Type::KeyDown : WindowEvent::Type::KeyUp;
         ev.key = vkFromSdl(e.key.keysym.sym);
         ev.mods = modsFromSdl(e.key.keysym.mod);
+        ev.repeat = e.key.repeat != 0;
         {
           std::lock_guard lk(mu_);
           if (ev.type == WindowEvent::Type::KeyDown) {

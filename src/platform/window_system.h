@@ -61,6 +61,8 @@ struct WindowEvent {
     Text,       // text (UTF-8)
     Timer,      // timerId
     FocusLost,
+    MouseLeave,  // the pointer left the window
+    DpiChanged,  // dpi: the window's new display DPI
   };
   Type type = Type::Paint;
   int x = 0, y = 0, w = 0, h = 0;
@@ -69,6 +71,8 @@ struct WindowEvent {
   int key = 0;
   unsigned mods = 0;
   int timerId = 0;
+  int dpi = 0;
+  bool repeat = false;  // KeyDown: the key was already down (auto-repeat)
   std::string text;
 };
 

@@ -17,6 +17,7 @@
 #include "ui/painter.h"
 #include "ui/status_line.h"
 #include "ui/theme.h"
+#include "ui/ui_services.h"
 #include "ui/ui_state.h"
 
 namespace lw {
@@ -121,6 +122,12 @@ long long ctlProc(WindowId w, const WindowEvent& ev) {
       gMouseX = ev.x;
       gMouseY = ev.y;
       mouseWheel(s, ev.x, ev.y, ev.wheel * 120, (ev.mods & mods::Shift) != 0, host(w));
+      break;
+    case WindowEvent::Type::MouseLeave: mouseLeave(s, host(w)); break;
+    case WindowEvent::Type::DpiChanged:
+      uiRescale(ev.dpi, uiServices().system.textBig && uiServices().system.textBig());
+      relayout();
+      windowSystem().invalidate(w);
       break;
     case WindowEvent::Type::KeyDown:
       if (ev.key == key::Escape && previewFullScreen().exchange(false)) {

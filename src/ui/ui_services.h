@@ -60,7 +60,7 @@ struct UiServices {
     std::function<bool()> setupRunning;  // a guided run works
   } notices;
   struct System {
-    std::function<bool()> simpleMode, noMonitor, safeMode, indoor;
+    std::function<bool()> simpleMode, noMonitor, safeMode, indoor, textBig;
     std::function<bool()> updateFixBusy;  // the repair run is active: every command waits
     std::function<std::vector<std::string>()> monitorLines;
     std::function<std::vector<double>()> monitorFracs;
