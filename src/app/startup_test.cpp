@@ -28,6 +28,7 @@
 #include "platform/process.h"
 #include "platform/system_info.h"
 #include "testing/log_capture.h"
+#include "testing/png_write.h"
 #include "testing/private_x.h"
 #include "ui/control_window.h"
 
@@ -187,6 +188,70 @@ TEST(Program, RealWindowUnderAPrivateXServer) {
   expectInOrder(log, lines);
 }
 
+// The real program under a private X server, driven by real pointer input: a page link opens its page, a
+// group header opens its group, and each step changes what the screen shows.
+TEST(Program, RealClicksThroughXdotool) {
+  const std::string xdotool = findExecutable("xdotool");
+  if (xdotool.empty()) GTEST_SKIP() << "xdotool missing";
+  testing::PrivateX x;
+  if (!x.start()) GTEST_SKIP() << "no private X server";
+  const std::string display = x.display();
+  Program p({}, {"DISPLAY=" + display, "LW_PLATFORM=", "LW_START_WINDOWED=1"});
+  if (!p.started()) GTEST_SKIP() << "the program is not built";
+  ASSERT_TRUE(p.waitFor("entering the message loop.")) << p.text();
+  auto run = [&](std::vector<std::string> args) {
+    ProcessSpec q;
+    q.argv = {xdotool};
+    q.argv.insert(q.argv.end(), args.begin(), args.end());
+    auto r = runProcess(q, 10s);
+    return r ? r->out : std::string();
+  };
+  setenv("DISPLAY", display.c_str(), 1);  // xdotool reads it; the child's own copy was set above
+  std::string win;
+  for (int i = 0; i < 100 && win.empty(); ++i) {
+    if (i) std::this_thread::sleep_for(100ms);
+    win = run({"search", "--name", "Lumaweave - Built by Corvana"});
+    win = win.substr(0, win.find('\n'));
+  }
+  ASSERT_FALSE(win.empty());
+  const std::string out = testing::makeTempDir("lwxdotool");
+  auto shot = [&](const std::string& name) {
+    std::this_thread::sleep_for(600ms);  // one tick of the window's timer repaints at the latest
+    auto px = testing::grabScreen(display, 1280, 800);
+    if (!px.empty()) writePng(BgraView{px.data(), px.size(), 1280, 800}, out + "/" + name + ".png");
+    return px;
+  };
+  auto click = [&](int cx, int cy) {
+    run({"mousemove", "--window", win, std::to_string(cx), std::to_string(cy), "click", "1"});
+  };
+  const auto boot = shot("guided-setup");
+  ASSERT_FALSE(boot.empty());
+  click(100, 198);  // third navigation row: "Calibrate projector"
+  ASSERT_TRUE(p.waitFor("Page opened: Calibrate projector image")) << p.text();
+  const auto calibrate = shot("calibrate");
+  EXPECT_NE(boot, calibrate);
+  click(100, 390);  // the closed "Show" group's header opens it
+  const auto opened = shot("show-group-open");
+  EXPECT_NE(calibrate, opened);
+  // The rows under the header are links of that group now (the column's row height depends on how many
+  // system monitor lines this machine shows, so any of its first pages may be under the pointer).
+  click(100, 422);
+  ASSERT_TRUE(p.waitFor("Page opened: Calibrate projector image\r\n")) << p.text();
+  std::string last;
+  for (int i = 0; i < 100 && last.empty(); ++i) {
+    const std::string log = p.text();
+    const auto at = log.rfind("Page opened: ");
+    if (at != std::string::npos && log.compare(at, 38, "Page opened: Calibrate projector image") != 0) {
+      last = log.substr(at + 13, log.find_first_of("\r\n", at) - at - 13);
+    }
+    if (last.empty()) std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(last == "Show" || last == "Auto Show" || last == "Timeline & beat") << last;
+  shot("show-group-page");
+  unsetenv("DISPLAY");
+  EXPECT_EQ(p.closeAndWait(), 0) << p.text();
+}
+
 TEST(Program, LosingTheDisplayEndsTheRunWithItsLine) {
   testing::PrivateX x;
   if (!x.start()) GTEST_SKIP() << "no private X server";
@@ -263,13 +328,15 @@ TEST_F(GuiRun, ScreenshotEqualsTheControlPaintingAndNotesLogOncePerVersion) {
     s.LastVer.clear();
   });
   testing::LogCapture cap;
-  std::vector<std::uint8_t> shot;
+  std::vector<std::uint8_t> shot, want;
   int sw = 0, sh = 0;
   GuiHooks hooks;
   hooks.atStep = [&](std::string_view step) {
     if (step != "loop") return;
     windowSystem().post([&] {  // runs after the first paint
       shot = hs->frame(controlWindow(), sw, sh);
+      want.resize(shot.size());
+      paintControl(want.data(), sw, sh);  // the same state painted again
       requestCloseControl();
     });
   };
@@ -277,6 +344,7 @@ TEST_F(GuiRun, ScreenshotEqualsTheControlPaintingAndNotesLogOncePerVersion) {
   ASSERT_EQ(sw, 1280);
   ASSERT_EQ(sh, 800);
   ASSERT_TRUE(writePng(BgraView{shot.data(), shot.size(), sw, sh}, dir + "/control-window.png"));
+  EXPECT_TRUE(shot == want);
   int lit = 0;  // the brand label and the top bar's captions
   for (int y = 0; y < 48; ++y) {
     for (int x = 0; x < 400; ++x) lit += shot[(static_cast<std::size_t>(y) * sw + x) * 4 + 1] > 200;
