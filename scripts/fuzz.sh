@@ -11,6 +11,9 @@ shift 3
 list="$build/fuzz_targets.txt"
 [ -f "$list" ] || { echo "fuzz: $list is missing; configure the fuzz build first" >&2; exit 2; }
 mkdir -p "$build/logs"
+# Symbolised stacks in the reports.
+sym=$(command -v llvm-symbolizer-16 || command -v llvm-symbolizer || true)
+if [ -n "$sym" ]; then export ASAN_SYMBOLIZER_PATH=$sym; fi
 run_one() {
   local name=$1 prog=$2 kept=$3 seeds=$4
   local corpus="$build/corpus/$name" crashes="$build/crashes/$name/" log="$build/logs/$name.log"
