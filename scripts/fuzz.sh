@@ -19,8 +19,13 @@ run_one() {
   local corpus="$build/corpus/$name" crashes="$build/crashes/$name/" log="$build/logs/$name.log"
   mkdir -p "$corpus" "$crashes"
   local IFS=:
-  for s in $kept $seeds; do
-    if [ -d "$s" ]; then find "$s" -type f -exec cp -n -t "$corpus" {} + ; fi
+  if [ -d "$kept" ]; then find "$kept" -type f -exec cp -n -t "$corpus" {} + ; fi
+  for s in $seeds; do
+    if [ -d "$s" ]; then
+      find "$s" -type f -exec cp -n -t "$corpus" {} +
+    else
+      echo "fuzz: $name: the seed folder $s is missing" >&2
+    fi
   done
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$prog" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=4096 -print_final_stats=1 \
