@@ -1,7 +1,6 @@
 # Fuzz targets. Every src/**/*_fuzz.cpp defines targets with LW_FUZZ_TARGET(name, "seed folder", ...) on one
 # line (src/testing/fuzz/fuzz_target.h); seed folders are relative to the source root ("../shared/" means
-# LW_SHARED_DIR). A target also
-# replays testdata/fuzz/<name>/ beside its source.
+# LW_SHARED_DIR). A target also replays testdata/fuzz/<name>/ beside its source.
 #
 # Normal builds: lw_fuzz_replay links every target and replays its corpus; one ctest test per target.
 # LW_FUZZ builds (clang): one libFuzzer program fuzz_<name> per target, and fuzz_targets.txt listing

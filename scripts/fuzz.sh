@@ -17,7 +17,9 @@ if [ -n "$sym" ]; then export ASAN_SYMBOLIZER_PATH=$sym; fi
 run_one() {
   local name=$1 prog=$2 kept=$3 seeds=$4
   local corpus="$build/corpus/$name" crashes="$build/crashes/$name/" log="$build/logs/$name.log"
-  mkdir -p "$corpus" "$crashes"
+  # Files a target writes stay in the build folder, also when a failing input ends the program.
+  local tmp="$build/tmp/$name"
+  mkdir -p "$corpus" "$crashes" "$tmp"
   local IFS=:
   if [ -d "$kept" ]; then find "$kept" -type f -exec cp -n -t "$corpus" {} + ; fi
   for s in $seeds; do
@@ -27,7 +29,7 @@ run_one() {
       echo "fuzz: $name: the seed folder $s is missing" >&2
     fi
   done
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  TMPDIR="$tmp" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$prog" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=4096 -print_final_stats=1 \
       -artifact_prefix="$crashes" "$corpus" >"$log" 2>&1
   local rc=$?
