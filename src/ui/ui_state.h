@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/log_pane_text.h"
+#include "camera/camera_identity.h"
 #include "ui/widget.h"
 
 namespace lw {
@@ -25,12 +26,6 @@ struct RectXYWH {
 // Geometry of the page-body scroll bar as last painted; x1 is 0 when none was drawn.
 struct ScrollBarGeom {
   int x0 = 0, x1 = 0, top = 0, bottom = 0, thumbY = 0, thumbH = 0;
-};
-
-// A camera as the UI lists it.
-struct camInfo {
-  std::string Label;
-  std::string SymLink;
 };
 
 struct uiStateData {
