@@ -200,6 +200,8 @@ struct FakeV4l2::Impl {
   }
 };
 
+FakeV4l2::FakeV4l2() : impl_(std::make_shared<Impl>()) {}
+
 void FakeV4l2::add(FakeV4l2Device d) {
   std::lock_guard lk(impl_->mu);
   impl_->devs.push_back(std::move(d));

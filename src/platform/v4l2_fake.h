@@ -40,6 +40,7 @@ struct FakeV4l2Device {
 
 class FakeV4l2 {
  public:
+  FakeV4l2();
   void add(FakeV4l2Device d);
   std::shared_ptr<const V4l2Kernel> kernel();
   // Every ioctl request seen, in order, as short names (S_FMT, STREAMON, ...).
@@ -47,7 +48,7 @@ class FakeV4l2 {
 
  private:
   struct Impl;
-  std::shared_ptr<Impl> impl_ = std::make_shared<Impl>();
+  std::shared_ptr<Impl> impl_;
 };
 
 }  // namespace lw
