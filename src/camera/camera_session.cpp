@@ -487,6 +487,18 @@ void camStampAt(CamTime t) {
   sl.lastFrameAt = t;
 }
 
+void camResetSlotForTesting() {
+  Slot& sl = slot();
+  std::lock_guard lk(sl.camMu);
+  sl.gray.reset();
+  sl.bgr.reset();
+  sl.w = sl.h = 0;
+  sl.seq = 0;
+  sl.lastFrameAt = CamTime{};
+  sl.intervalNs = 0;
+  sl.sourceTime = 0;
+}
+
 Status camStoreFrame(const std::shared_ptr<camSession>& s, int w, int h, std::vector<std::uint8_t> gray,
                      std::vector<std::uint8_t> bgr, std::int64_t sourceTime, const std::string& identity,
                      bool publish) {

@@ -108,6 +108,8 @@ void setAppRigActive(bool on);
 
 // Called under the slot lock by every frame writer.
 void camStampAt(CamTime t);
+// Empties the latest-frame slot, the frame interval included (tests).
+void camResetSlotForTesting();
 
 // Hooks the session calls after the first frame (the rig check and the camera-resolution recheck).
 void setCameraFirstFrameHook(std::function<void()> hook);
