@@ -5,11 +5,13 @@
 #include <thread>
 
 #include "app/app.h"
+#include "base/format.h"
 #include "base/log.h"
 #include "camera/camera_frames_use.h"
 #include "camera/camera_identity.h"
 #include "camera/camera_jobs.h"
 #include "camera/camera_session.h"
+#include "platform/dialogs.h"
 #include "platform/panic.h"
 #include "ui/ui_state.h"
 
@@ -131,6 +133,100 @@ void applyCameraSel(const App& a) {
   camWantWidth.store(0);
   ConfirmedProfile p = camConfirmedProfile(a);
   if (p.found) camWantWidth.store(p.profile.CamRes[0]);
+}
+
+namespace {
+
+void setCamSel(int sel) {
+  std::lock_guard lk(uiSt().mu);
+  uiSt().camSel = sel;
+}
+
+// The remembered camera was not found: offer the one camera of that name on a new port, if there is one.
+void askPortMove(App& a, const nativeSettings& st, const std::vector<camInfo>& infos, const std::string& name) {
+  const int cand = portMoveCandidate(st.Camera, st.CameraID, infos, st.CamRejectedID);
+  if (cand < 0) {
+    int sel;
+    {
+      std::lock_guard lk(uiSt().mu);
+      sel = uiSt().camSel;
+    }
+    if (!infos.empty()) {
+      const std::string using_ = sel >= 0 && std::size_t(sel) < infos.size() ? infos[std::size_t(sel)].Label : "";
+      logf("Camera: the remembered camera %q is not connected or cannot prove its identity - using %s instead. "
+           "Pick the right one on the Camera page if that is wrong.",
+           name, using_);
+    }
+    return;
+  }
+  const std::string newID = parseCameraID(infos[std::size_t(cand)].SymLink);
+  const bool yes = yesNoDestructive(
+      "Camera on a new USB port?",
+      format("A camera named %q is connected, but the system gives it a different device id than the one your "
+             "settings and lens profile belong to.\n\nThis usually means the SAME camera plugged into a different "
+             "USB port - but it could also be a different camera of the same model.\n\nYes = it IS your camera: "
+             "your lens profile and calibration binding move to this device id (recorded as a confirmed move).\nNo "
+             "= it is NOT: this device id is remembered as not-your-camera, your old binding stays untouched, and "
+             "this camera never reuses the old calibration.",
+             name));
+  if (!yes) {
+    a.settings().update([&](nativeSettings& s) { s.CamRejectedID.push_back(newID); });
+    logf("Camera: device id declined for %q - quarantined as not-your-camera. Your old binding stays untouched, "
+         "this camera will not reuse the old calibration, and it can start fresh with its own Auto align.",
+         name);
+    return;
+  }
+  setCamSel(cand);
+  std::string note = "lens profile and calibration binding moved with it";
+  a.settings().update([&](nativeSettings& s) {
+    s.CamIDAliases[s.CameraID] = newID;
+    if (!s.CamProfiles.empty()) {
+      ProfileMove m = moveProfileOnRebind(s.CamProfiles, s.CameraID, newID);
+      if (m.moved && !m.written) {
+        note = "calibration binding moved with it, and this device id already had a lens profile at least as fresh "
+               "- that fresher measurement was kept (the older duplicate was dropped)";
+      }
+    }
+    s.CameraID = newID;
+  });
+  logf("Camera: %q confirmed on its new device id - %s (recorded as a confirmed move).", name, note);
+}
+
+}  // namespace
+
+void cameraStartupRecall(App& a) {
+  std::vector<camInfo> infos = listCameraInfos();
+  std::vector<std::string> labels;
+  for (const auto& c : infos) labels.push_back(c.Label);
+  uiSt().camSwap(labels, infos);
+  const nativeSettings st = a.settings().get();
+  if (!st.Camera.empty() || !st.CameraID.empty()) {
+    const std::string name = camName(st.Camera);
+    CameraRecall r = resolveCameraRecall(st.Camera, st.CameraID, infos);
+    if (r.ambiguous) {
+      logf("Camera: %q matches several connected cameras and cannot prove which one it is - none auto-selected. "
+           "Pick it on the Camera page.",
+           name);
+      setCamSel(-1);
+    } else if (r.index >= 0) {
+      setCamSel(r.index);
+      if (r.kind == 2) {
+        logf("Camera: %q recognized by its stable device id.", name);
+      } else if (r.unverified) {
+        logf("Camera: %q found by name, but its identity is not verified (new USB port, rebuilt driver id, or an "
+             "anonymous camera) - the legacy name rules apply; no profile or calibration binds by device id until "
+             "the camera is confirmed.",
+             name);
+      }
+      if (r.stampIdentity && !r.identity.empty()) {
+        a.settings().update([&](nativeSettings& s) { s.CameraID = r.identity; });
+        logf("Camera: remembered device id stamped onto %q (was a name-only record).", name);
+      }
+    } else {
+      askPortMove(a, st, infos, name);
+    }
+  }
+  applyCameraSel(a);
 }
 
 void cameraTest(App& a) {

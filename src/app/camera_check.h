@@ -22,6 +22,10 @@ std::string camActiveID();
 // Sets the camera index and preferred width from the control window's selected camera row.
 void applyCameraSel(const App& a);
 
+// Start-up: lists the cameras into the control window and works out which one is the remembered camera,
+// asking when it seems to have moved to another USB port; then applies the selection.
+void cameraStartupRecall(App& a);
+
 // Runs in a background task; reports through the log and the control window's camera flags.
 void cameraTest(App& a);
 

@@ -380,6 +380,7 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
     return 0;
   }
   logf("Startup: control window built.");
+  cameraStartupRecall(a);
   step(hooks, "control window built");
   autoOpenProjector();
   logf("Startup: auto-open check done.");

@@ -40,7 +40,7 @@ struct uiStateData {
   std::int64_t dropOpen = 0;  // id of the drop-down whose list is open
   std::vector<std::string> camNames;
   std::vector<camInfo> camInfos;
-  int camSel = -1;          // the selected camera row, -1 none
+  int camSel = 0;           // the selected camera row, -1 none
   bool camOK = false;       // the last camera test saw frames
   bool camTested = false;   // a camera test ran
   int listScroll = 0;
