@@ -14,7 +14,14 @@ bool modernHoists(modernFx fx) {
     case modernFx::Stained:
     case modernFx::Lava:
     case modernFx::MoonBats:
-    case modernFx::Fireflies: return true;
+    case modernFx::Fireflies:
+    case modernFx::M2Biomechanic:
+    case modernFx::M2Crystalline:
+    case modernFx::M2LavaFloor:
+    case modernFx::M2SolarSurface:
+    case modernFx::M2Bioluminescence:
+    case modernFx::M2QuantumField:
+    case modernFx::M2FluidMetal: return true;
     default: return false;
   }
 }
@@ -33,6 +40,15 @@ bool prepareModernHoist(modernFx fx, double t, double scale, double aspect, mode
     case modernFx::Lava: return prepareLava(t, frame.data.emplace<lavaHoist>());
     case modernFx::MoonBats: return prepareMoonbats(t, aspect, frame.data.emplace<moonbatsHoist>());
     case modernFx::Fireflies: return prepareFireflies(t, scale, aspect, frame.data.emplace<firefliesHoist>());
+    case modernFx::M2Biomechanic:
+    case modernFx::M2Crystalline:
+    case modernFx::M2LavaFloor:
+    case modernFx::M2SolarSurface:
+      return prepareVoronoiLook(fx, t, scale, aspect, frame.data.emplace<voronoiHoist>());
+    case modernFx::M2Bioluminescence:
+      return prepareBioluminescence(t, scale, aspect, frame.data.emplace<bioluminescenceHoist>());
+    case modernFx::M2QuantumField: return prepareQuantumField(t, frame.data.emplace<quantumFieldHoist>());
+    case modernFx::M2FluidMetal: return prepareFluidMetal(t, frame.data.emplace<fluidMetalHoist>());
     default: return false;
   }
 }

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "effects/builtin/modern_cells.h"
 #include "effects/builtin/modern_chain.h"
 #include "effects/builtin/modern_shade.h"
 #include "effects/core/fx_ctx.h"
@@ -117,11 +118,40 @@ struct firefliesHoist {
   std::array<hoistGrid<Cell>, 3> layer;
 };
 
+// m2-biomechanic, m2-crystalline, m2-lavafloor, m2-solarsurface: the Voronoi feature points of the cells
+// their lookups reach (one tile per lookup).
+struct voronoiHoist {
+  std::array<modernCellTile, 2> tile;
+};
+
+// m2-bioluminescence: per layer, the drift terms and each cell's hash, pulse and hue.
+struct bioluminescenceHoist {
+  struct Cell {
+    double h = 0, pulse = 0, r = 0, g = 0, b = 0;
+  };
+  struct Layer {
+    double sx = 0, cy = 0;  // the layer's sway terms
+    hoistGrid<Cell> grid;
+  };
+  std::array<Layer, 3> layer;
+};
+
+// m2-quantumfield: the five sources' places and phase drifts.
+struct quantumFieldHoist {
+  std::array<double, 5> sx{}, sy{}, drift{};
+};
+
+// m2-fluidmetal: the unit light and half vectors.
+struct fluidMetalHoist {
+  double lx = 0, ly = 0, lz = 0, hx = 0, hy = 0, hz = 0;
+};
+
 struct modernHoistFrame {
   modernFx fx = modernFx::None;
   double t = 0, scale = 0, aspect = 0;
   std::variant<std::monostate, fireworksHoist, embersHoist, ghostsHoist, eyesHoist, witchHoist, stainedHoist,
-               lavaHoist, moonbatsHoist, firefliesHoist>
+               lavaHoist, moonbatsHoist, firefliesHoist, voronoiHoist, bioluminescenceHoist, quantumFieldHoist,
+               fluidMetalHoist>
       data;
 
   // The hoisted state of type T when the frame was prepared for this call's time, scale and aspect.
@@ -148,6 +178,10 @@ bool prepareStained(double t, double scale, double aspect, stainedHoist& h);
 bool prepareLava(double t, lavaHoist& h);
 bool prepareMoonbats(double t, double aspect, moonbatsHoist& h);
 bool prepareFireflies(double t, double scale, double aspect, firefliesHoist& h);
+bool prepareVoronoiLook(modernFx fx, double t, double scale, double aspect, voronoiHoist& h);
+bool prepareBioluminescence(double t, double scale, double aspect, bioluminescenceHoist& h);
+bool prepareQuantumField(double t, quantumFieldHoist& h);
+bool prepareFluidMetal(double t, fluidMetalHoist& h);
 
 // The effect's hoisted state in ctx when it was prepared for this call, else null (use the reference form).
 template <class T>

@@ -22,8 +22,11 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 bool same(rgb a, rgb b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Every effect with a hoisted form.
-const char* const kHoisted[] = {"m-fireworks", "m-embers",   "m-ghosts", "m-eyes",     "m-witch",
-                                "m-stained",   "m-lava",     "m-moonbats", "m-fireflies"};
+const char* const kHoisted[] = {
+    "m-fireworks",    "m-embers",          "m-ghosts",        "m-eyes",          "m-witch",
+    "m-stained",      "m-lava",            "m-moonbats",      "m-fireflies",     "m2-biomechanic",
+    "m2-crystalline", "m2-lavafloor",      "m2-solarsurface", "m2-bioluminescence", "m2-quantumfield",
+    "m2-fluidmetal"};
 
 struct Frame {
   double t, scale, aspect;
