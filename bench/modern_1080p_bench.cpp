@@ -1,7 +1,8 @@
 // Every modern and "m2-" effect painted at 1920x1080 on the shared row pool through the library's front on a
 // planned route, with the surface prepared once per frame as the renderer prepares it: one benchmark per
 // effect in milliseconds per frame. At the end the run prints how many effects fit a 60 fps frame (16.7 ms)
-// and a 120 fps frame (8 ms), and lists the ones that do not fit 16.7 ms, slowest first.
+// and a 120 fps frame (8 ms), and lists the ones that do not fit 16.7 ms, slowest first. Effects with per-frame
+// invariants hoisted also run in their per-pixel form, for comparison under the same load.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "base/row_dispatch.h"
 #include "effects/builtin/modern_chain.h"
+#include "effects/builtin/modern_hoist.h"
 #include "effects/builtin/modern_prepare.h"
 #include "effects/core/fx_room.h"
 
@@ -27,7 +29,8 @@ const char* const kIds[] = {
 #undef LW_X
 };
 
-void BM_Modern1080(benchmark::State& state, const char* id) {
+// hoisted false: the effect's per-pixel reference form, with the frame's hoisted invariants withheld.
+void BM_Modern1080(benchmark::State& state, const char* id, bool hoisted) {
   static const bool registered = [] {
     lw::fxRegisterRoomPasses(lw::fxFamilyRegistry());
     lw::modernRegister();
@@ -42,6 +45,7 @@ void BM_Modern1080(benchmark::State& state, const char* id) {
     lw::fxCtx ctx;
     lw::modernSurfacePrep prep;
     lw::modernPrepareSurface(id, t, 1, kAspect, ctx, prep);
+    if (!hoisted) ctx.ModernHoist = nullptr;
     lw::cpuComputeRows(H, std::int64_t(W) * H, [&](int y) {
       const double v = (y + 0.5) / H;
       lw::rgb* out = frame.data() + std::size_t(y) * W;
@@ -60,7 +64,7 @@ class BudgetReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
-      if (r.error_occurred) continue;
+      if (r.error_occurred || r.run_name.function_name.starts_with("BM_Modern1080PerPixel/")) continue;
       const bool agg = r.run_type == Run::RT_Aggregate;
       if (agg && r.aggregate_name != "median") continue;
       const std::string name = r.run_name.function_name;
@@ -90,9 +94,17 @@ class BudgetReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Process CPU time as well as wall time: on a busy machine the pool's wall time swings with the load, while
+  // the CPU time a frame costs stays put. An effect with a hoisted form also runs in its per-pixel form.
   for (const char* id : kIds) {
-    benchmark::RegisterBenchmark((std::string("BM_Modern1080/") + id).c_str(), BM_Modern1080, id)
+    benchmark::RegisterBenchmark((std::string("BM_Modern1080/") + id).c_str(), BM_Modern1080, id, true)
         ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
+    if (!lw::modernHoists(lw::modernFxOf(id))) continue;
+    benchmark::RegisterBenchmark((std::string("BM_Modern1080PerPixel/") + id).c_str(), BM_Modern1080, id, false)
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
         ->UseRealTime();
   }
   benchmark::Initialize(&argc, argv);

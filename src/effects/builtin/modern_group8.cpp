@@ -68,21 +68,32 @@ std::size_t pick(double h, int n) {
   return static_cast<std::size_t>(std::clamp<std::int64_t>(truncToI64(n * h), 0, n - 1));
 }
 
+// The fog's light direction (from above, swaying) and the centre of its glow.
+void fogLight(double t, volumetricFogHoist& out) {
+  double lx = 0.3 * fsin(0.08 * t);
+  double len = std::hypot(lx, -1.0);
+  out.Lx = lx / len, out.Ly = -1 / len;
+  out.cx = 0.5 + 0.15 * fsin(0.11 * t);
+}
+
 rgb volumetricFog(const P8& p) {
   const modernCall& a = p.a;
   double t = a.t, u = a.u, v = a.v, X = p.X, Y = p.Y;
   double D = clamp01((0.55 + 0.6 * fbm(0.9 * X + 0.07 * t, 0.9 * Y - 0.04 * t) +
                       0.25 * fbm(2.1 * X - 0.05 * t, 2.1 * Y + 0.08 * t)) *
                      std::exp(-3.5 * v));
-  double lx = 0.3 * fsin(0.08 * t);
-  double len = std::hypot(lx, -1.0);
-  double Lx = lx / len, Ly = -1 / len;
+  volumetricFogHoist fr;  // the light and glow of the frame
+  if (const volumetricFogHoist* pre = p.hoisted<volumetricFogHoist>()) {
+    fr = *pre;
+  } else {
+    fogLight(t, fr);
+  }
+  const double Lx = fr.Lx, Ly = fr.Ly;
   double c = clamp01(-(2 * a.aspect * (u - 0.5) * Lx + 2 * (v - 0.5) * Ly));
   double ph = miePhase(c, 0.65);
   double T = beer(0.6 * D, 2 * D + 3.2);
   double S = (0.22 + 3.2 * ph) * D * (1 - T);
-  double cx = 0.5 + 0.15 * fsin(0.11 * t);
-  double d = fhypot((u - cx) * a.aspect, v - 0.1) / (0.6 + 0.3 * a.scale);
+  double d = fhypot((u - fr.cx) * a.aspect, v - 0.1) / (0.6 + 0.3 * a.scale);
   double G = std::exp(-4 * d * d);
   rgb F = rgb{0.8f, 0.87f, 0.95f}.mix(rgb{0.98f, 0.92f, 0.72f}, static_cast<float>(clamp01(1.2 * G)));
   if (isSet(a.c1)) F = F.mix(a.c1, 0.25f);
@@ -191,10 +202,11 @@ rgb aurora(const P8& p) {
   const modernCall& a = p.a;
   double t = a.t, X = p.X, v = a.v, R = 0, G = 0, B = 0;
   bool tint = isSet(a.c1);
+  const auroraHoist* pre = p.hoisted<auroraHoist>();
   for (int k = 0; k < 4; ++k) {
     double fk = 12 + 4 * k;
     double n = 0.25 * fbm((0.8 + 0.3 * k) * X + (0.06 + 0.02 * k) * t, 3 * k);
-    double d = v - (0.2 + 0.12 * k + 0.08 * fsin(2 * k + (0.14 + 0.05 * k) * t)) - n;
+    double d = v - (pre ? pre->base[static_cast<std::size_t>(k)] : 0.2 + 0.12 * k + 0.08 * fsin(2 * k + (0.14 + 0.05 * k) * t)) - n;
     double w = clamp01(1 - 6 * d) * smooth(0, 0.35, d + 0.35) *
                (0.5 + 0.5 * fsin(fk * X + (0.3 + 0.1 * k) * t + 5 * n)) *
                (0.6 + 0.4 * fsin(1.3 * fk * X + (0.25 + 0.08 * k) * t)) * (0.5 + 0.5 / (k + 1));
@@ -451,7 +463,22 @@ rgb frostedGlass(const P8& p) {
   }
   std::int64_t i = truncToI64(22 * u * a.aspect);
   double drops = 0;
-  for (int k = 0; k < 8; ++k) {
+  const frostedGlassHoist* pre = p.hoisted<frostedGlassHoist>();
+  const std::array<frostedGlassHoist::Drop, 8>* col = nullptr;  // the column's drops, when the frame has them
+  if (pre && i >= pre->i0 && i < pre->i0 + static_cast<std::int64_t>(pre->columns.size()) && std::isfinite(u) &&
+      std::isfinite(v)) {
+    col = &pre->columns[static_cast<std::size_t>(i - pre->i0)];
+  }
+  for (int k = 0; k < 8 && col; ++k) {
+    // A drop more than about 12 rows of drops away adds exp's exact 0.
+    const frostedGlassHoist::Drop& q = (*col)[static_cast<std::size_t>(k)];
+    if (q.h < 0.45) continue;
+    double dy = 18 * (v - q.y) + k;
+    if (dy * dy > 155) continue;
+    double d = fhypot(22 * a.aspect * (u - q.x), dy);
+    drops += 0.5 * q.h * std::exp(-5 * d * d);
+  }
+  for (int k = 0; k < 8 && !col; ++k) {
     double h = hash2(i, k + 7);
     if (h < 0.45) continue;
     double y = fract(3 * h + (0.03 + 0.06 * h) * t);
@@ -585,6 +612,38 @@ bool prepareQuantumField(double t, quantumFieldHoist& pre) {
 
 bool prepareFluidMetal(double t, fluidMetalHoist& pre) {
   fluidMetalLight(t, pre);
+  return true;
+}
+
+bool prepareVolumetricFog(double t, volumetricFogHoist& pre) {
+  fogLight(t, pre);
+  return true;
+}
+
+bool prepareFrostedGlass(double t, double aspect, frostedGlassHoist& pre) {
+  // The columns a surface reaches (u in 0..1), one to spare on each side.
+  std::int64_t n = truncToI64(22 * aspect) + 3;
+  if (n > 1 << 16) return false;
+  pre.i0 = -1;
+  pre.columns.assign(static_cast<std::size_t>(n), {});
+  for (std::int64_t c = 0; c < n; ++c) {
+    std::int64_t i = pre.i0 + c;
+    for (int k = 0; k < 8; ++k) {
+      frostedGlassHoist::Drop& q = pre.columns[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)];
+      double h = hash2(i, k + 7);
+      q.h = h;
+      if (h < 0.45) continue;
+      q.y = fract(3 * h + (0.03 + 0.06 * h) * t);
+      q.x = static_cast<double>(i) / 22 / aspect + 0.015 * (hash2(wrapAddI64(i, 7), k) - 0.5);
+    }
+  }
+  return true;
+}
+
+bool prepareAurora(double t, auroraHoist& pre) {
+  for (int k = 0; k < 4; ++k) {
+    pre.base[static_cast<std::size_t>(k)] = 0.2 + 0.12 * k + 0.08 * fsin(2 * k + (0.14 + 0.05 * k) * t);
+  }
   return true;
 }
 

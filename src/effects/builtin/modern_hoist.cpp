@@ -21,7 +21,10 @@ bool modernHoists(modernFx fx) {
     case modernFx::M2SolarSurface:
     case modernFx::M2Bioluminescence:
     case modernFx::M2QuantumField:
-    case modernFx::M2FluidMetal: return true;
+    case modernFx::M2FluidMetal:
+    case modernFx::M2VolumetricFog:
+    case modernFx::M2FrostedGlass:
+    case modernFx::M2Aurora: return true;
     default: return false;
   }
 }
@@ -49,6 +52,9 @@ bool prepareModernHoist(modernFx fx, double t, double scale, double aspect, mode
       return prepareBioluminescence(t, scale, aspect, frame.data.emplace<bioluminescenceHoist>());
     case modernFx::M2QuantumField: return prepareQuantumField(t, frame.data.emplace<quantumFieldHoist>());
     case modernFx::M2FluidMetal: return prepareFluidMetal(t, frame.data.emplace<fluidMetalHoist>());
+    case modernFx::M2VolumetricFog: return prepareVolumetricFog(t, frame.data.emplace<volumetricFogHoist>());
+    case modernFx::M2FrostedGlass: return prepareFrostedGlass(t, aspect, frame.data.emplace<frostedGlassHoist>());
+    case modernFx::M2Aurora: return prepareAurora(t, frame.data.emplace<auroraHoist>());
     default: return false;
   }
 }

@@ -146,12 +146,31 @@ struct fluidMetalHoist {
   double lx = 0, ly = 0, lz = 0, hx = 0, hy = 0, hz = 0;
 };
 
+// m2-volumetricfog: the light's direction and the glow's centre.
+struct volumetricFogHoist {
+  double Lx = 0, Ly = 0, cx = 0;
+};
+
+// m2-frostedglass: per column of drops, each of its eight drops' size hash and place.
+struct frostedGlassHoist {
+  struct Drop {
+    double h = 0, x = 0, y = 0;  // h below 0.45: no drop
+  };
+  std::int64_t i0 = 0;
+  std::vector<std::array<Drop, 8>> columns;
+};
+
+// m2-aurora: each curtain's resting height.
+struct auroraHoist {
+  std::array<double, 4> base{};
+};
+
 struct modernHoistFrame {
   modernFx fx = modernFx::None;
   double t = 0, scale = 0, aspect = 0;
   std::variant<std::monostate, fireworksHoist, embersHoist, ghostsHoist, eyesHoist, witchHoist, stainedHoist,
                lavaHoist, moonbatsHoist, firefliesHoist, voronoiHoist, bioluminescenceHoist, quantumFieldHoist,
-               fluidMetalHoist>
+               fluidMetalHoist, volumetricFogHoist, frostedGlassHoist, auroraHoist>
       data;
 
   // The hoisted state of type T when the frame was prepared for this call's time, scale and aspect.
@@ -182,6 +201,9 @@ bool prepareVoronoiLook(modernFx fx, double t, double scale, double aspect, voro
 bool prepareBioluminescence(double t, double scale, double aspect, bioluminescenceHoist& h);
 bool prepareQuantumField(double t, quantumFieldHoist& h);
 bool prepareFluidMetal(double t, fluidMetalHoist& h);
+bool prepareVolumetricFog(double t, volumetricFogHoist& h);
+bool prepareFrostedGlass(double t, double aspect, frostedGlassHoist& h);
+bool prepareAurora(double t, auroraHoist& h);
 
 // The effect's hoisted state in ctx when it was prepared for this call, else null (use the reference form).
 template <class T>

@@ -26,7 +26,7 @@ const char* const kHoisted[] = {
     "m-fireworks",    "m-embers",          "m-ghosts",        "m-eyes",          "m-witch",
     "m-stained",      "m-lava",            "m-moonbats",      "m-fireflies",     "m2-biomechanic",
     "m2-crystalline", "m2-lavafloor",      "m2-solarsurface", "m2-bioluminescence", "m2-quantumfield",
-    "m2-fluidmetal"};
+    "m2-fluidmetal",  "m2-volumetricfog",  "m2-frostedglass", "m2-aurora"};
 
 struct Frame {
   double t, scale, aspect;
