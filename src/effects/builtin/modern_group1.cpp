@@ -153,21 +153,24 @@ rgb bats(const modernCall& a, const fxCtx& c) {
   return modernBatsDirect(a.u, a.v, a.t, a.c1, a.inten, a.aspect);
 }
 
+// One cell's pair of eyes at (U, v): opening o, blink k, centre (ex, ey).
+void eyePair(double U, double v, double o, double k, double ex, double ey, double& R, double& G) {
+  for (double side : {-0.02, 0.02}) {
+    double dx = U - (ex + side), dy = v - ey;
+    double iris = fexp(-(28 * dy * dy / (o * k + 0.02) + 4 * dx * dx) / 0.0009);
+    double glow = 0.25 * fexp(-22 * fhypot(dx, dy)) * o;
+    R += (2.2 * iris + 0.5 * glow) * o * k;
+    G += (0.9 * iris + glow) * o * k * 0.8;
+  }
+}
+
 // eyes() with the cells from the frame; a cell whose eyes are shut (an opening of exactly 0) adds exact zeros.
 rgb eyesHoisted(const modernCall& a, const P& p, const eyesHoist::Cell* block, std::int64_t stride) {
   double R = 0, G = 0;
   for (std::int64_t dj = 0; dj < 3; ++dj) {
     for (std::int64_t di = 0; di < 3; ++di) {
       const eyesHoist::Cell& cell = block[dj * stride + di];
-      if (!cell.on || cell.o == 0) continue;
-      double o = cell.o, k = cell.k, ex = cell.ex, ey = cell.ey;
-      for (double side : {-0.02, 0.02}) {
-        double dx = p.U - (ex + side), dy = a.v - ey;
-        double iris = fexp(-(28 * dy * dy / (o * k + 0.02) + 4 * dx * dx) / 0.0009);
-        double glow = 0.25 * fexp(-22 * fhypot(dx, dy)) * o;
-        R += (2.2 * iris + 0.5 * glow) * o * k;
-        G += (0.9 * iris + glow) * o * k * 0.8;
-      }
+      if (cell.on && cell.o != 0) eyePair(p.U, a.v, cell.o, cell.k, cell.ex, cell.ey, R, G);
     }
   }
   return tone(R * a.inten, 0.9 * G * a.inten, 0.05 * R);
@@ -191,13 +194,7 @@ rgb eyes(const modernCall& a, const P& p, const fxCtx& c) {
       double k = std::fabs(ph - 0.55) < 0.018 ? 0.05 : 1;
       double ex = (static_cast<double>(ci) + 0.5 + 0.5 * (hash2(ci, wrapAddI64(cj, 1)) - 0.5)) / 5;
       double ey = (static_cast<double>(cj) + 0.5 + 0.5 * (hash2(ci, wrapAddI64(cj, 2)) - 0.5)) * 0.25;
-      for (double side : {-0.02, 0.02}) {
-        double dx = p.U - (ex + side), dy = a.v - ey;
-        double iris = fexp(-(28 * dy * dy / (o * k + 0.02) + 4 * dx * dx) / 0.0009);
-        double glow = 0.25 * fexp(-22 * fhypot(dx, dy)) * o;
-        R += (2.2 * iris + 0.5 * glow) * o * k;
-        G += (0.9 * iris + glow) * o * k * 0.8;
-      }
+      eyePair(p.U, a.v, o, k, ex, ey, R, G);
     }
   }
   return tone(R * a.inten, 0.9 * G * a.inten, 0.05 * R);
