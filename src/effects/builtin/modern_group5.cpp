@@ -3,7 +3,7 @@
 #include <bit>
 #include <cmath>
 
-#include "audio/audio_reactive.h"
+#include "effects/core/audio_reactive.h"
 #include "effects/builtin/modern_chain.h"
 #include "effects/builtin/modern_hoist.h"
 #include "effects/builtin/modern_layout_picks.h"
