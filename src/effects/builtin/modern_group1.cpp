@@ -105,6 +105,19 @@ rgb embers(const modernCall& a, const P& p, const fxCtx& c) {
   return tone(R * o * a.inten, G * o * a.inten, B * o * a.inten);
 }
 
+// Ghost i at (gx, gy) with fade f: its body's fill and its glow.
+void ghost(const modernCall& a, int i, double gx, double gy, double f, double& fill, double& glow) {
+  double t = a.t;
+  double px = (a.u - gx) * a.aspect;
+  double py = a.v - gy + 0.05 * fsin(12 * px + 2 * t + i);
+  double head = fhypot(px, py + 0.09) - 0.07;
+  double w = (1 - clamp01(py / 0.3)) * 0.07 * (0.2 * fsin(20 * py - 3 * t) + 0.8);
+  double body = std::max(std::fabs(px) - w, std::max(-(py + 0.09), py - 0.28));
+  double D = std::min(head, body);
+  fill += smooth(0.012, -0.012, D) * f * (0.3 * fsin(30 * py - 2 * t) + 0.5);
+  glow += 0.5 * f * fexp(-14 * std::max(D, 0.0));
+}
+
 // ghosts() with each ghost's place and fade from the frame; a ghost faded to exactly 0 adds exact zeros.
 rgb ghostsHoisted(const modernCall& a, const P& p, const ghostsHoist& h) {
   double t = a.t, fill = 0, glow = 0;
@@ -112,14 +125,7 @@ rgb ghostsHoisted(const modernCall& a, const P& p, const ghostsHoist& h) {
     const std::size_t n = static_cast<std::size_t>(i);
     double gx = h.gx[n], gy = h.gy[n], f = h.f[n];
     if (f == 0) continue;
-    double px = (a.u - gx) * a.aspect;
-    double py = a.v - gy + 0.05 * fsin(12 * px + 2 * t + i);
-    double head = fhypot(px, py + 0.09) - 0.07;
-    double w = (1 - clamp01(py / 0.3)) * 0.07 * (0.2 * fsin(20 * py - 3 * t) + 0.8);
-    double body = std::max(std::fabs(px) - w, std::max(-(py + 0.09), py - 0.28));
-    double D = std::min(head, body);
-    fill += smooth(0.012, -0.012, D) * f * (0.3 * fsin(30 * py - 2 * t) + 0.5);
-    glow += 0.5 * f * fexp(-14 * std::max(D, 0.0));
+    ghost(a, i, gx, gy, f, fill, glow);
   }
   double L = clamp01(fill) + 0.5 * glow + 0.15 * fbm3(2 * p.x + 0.1 * t, 2 * p.y);
   return tone(1.1 * a.c1.r * L * a.inten, 1.15 * a.c1.g * L * a.inten, 1.4 * a.c1.b * L * a.inten + 0.01);
@@ -133,15 +139,8 @@ rgb ghosts(const modernCall& a, const P& p, const fxCtx& c) {
   for (int i = 0; i < 5; ++i) {
     double gx = 0.7 * hash2(i, 77) + 0.15 + 0.08 * fsin(0.5 * t + 2.1 * i);
     double gy = 1.15 - fmodPos(hash2(i, 11) + (0.02 * hash2(i, 3) + 0.05) * t, 1.35);
-    double px = (a.u - gx) * a.aspect;
-    double py = a.v - gy + 0.05 * fsin(12 * px + 2 * t + i);
-    double head = fhypot(px, py + 0.09) - 0.07;
-    double w = (1 - clamp01(py / 0.3)) * 0.07 * (0.2 * fsin(20 * py - 3 * t) + 0.8);
-    double body = std::max(std::fabs(px) - w, std::max(-(py + 0.09), py - 0.28));
-    double D = std::min(head, body);
     double f = smooth(0, 0.35, gy) * smooth(1.2, 0.8, gy);
-    fill += smooth(0.012, -0.012, D) * f * (0.3 * fsin(30 * py - 2 * t) + 0.5);
-    glow += 0.5 * f * fexp(-14 * std::max(D, 0.0));
+    ghost(a, i, gx, gy, f, fill, glow);
   }
   double L = clamp01(fill) + 0.5 * glow + 0.15 * fbm3(2 * p.x + 0.1 * t, 2 * p.y);
   return tone(1.1 * a.c1.r * L * a.inten, 1.15 * a.c1.g * L * a.inten, 1.4 * a.c1.b * L * a.inten + 0.01);
