@@ -1,8 +1,9 @@
 // Per-frame invariants of the heaviest modern effects, computed once per surface and frame instead of at every
-// pixel: shell and spark positions, per-cell hashes and phases, blob and bubble paths. Each effect keeps its
-// per-pixel form as the reference and takes the hoisted path only when the frame was prepared for the
-// call's own time, scale and aspect and the pixel's coordinates are finite; the two answer bit for bit alike.
-// Work skipped on the hoisted path is work that provably adds an exact zero (an fexp argument below -16).
+// pixel: shell and spark positions, per-cell hashes and phases, Voronoi feature points, blob, bubble and light
+// paths. Each effect keeps its per-pixel form as the reference and takes the hoisted path only when the frame
+// was prepared for the call's own time, scale and aspect; the two answer bit for bit alike. Work the hoisted
+// path skips is work that provably adds an exact zero (an fexp argument below -16, an exp that underflows, a
+// ghost faded out), and it skips only where the pixel's coordinates are finite.
 // The frame is built before the rows fan out and only read while they paint.
 #pragma once
 
