@@ -13,7 +13,9 @@ namespace lw {
 
 namespace {
 
-constexpr int kMaxWorkers = 8;
+// Every processor the process may use takes part, up to a bound that keeps a huge machine from spawning
+// hundreds of threads for one frame.
+constexpr int kMaxWorkers = 64;
 constexpr std::int64_t kMinParallelWork = 0x4000;
 
 int usableProcessors() {

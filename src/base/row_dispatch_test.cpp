@@ -22,7 +22,8 @@ TEST(RowDispatch, Plan) {
   const Case cases[] = {
       {3, 1000000, 8, 3, 2},        // ceil(3/12) = 1, raised to 2
       {1080, 1920 * 1080, 8, 8, 34},
-      {1080, 1920 * 1080, 15, 8, 34},  // never more than eight
+      {1080, 1920 * 1080, 15, 15, 18},  // every processor
+      {1080, 1920 * 1080, 100, 64, 5},  // never more than 64
       {1080, 1920 * 1080, 3, 3, 90},
       {100, 1000000, 2, 2, 13},
       {5000, 16383, 8, 1, 0},       // small job: on the caller
