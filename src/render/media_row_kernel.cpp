@@ -1,7 +1,11 @@
 #include "render/media_row_kernel.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "audio/audio_reactive.h"
 #include "render/frame.h"
@@ -18,6 +22,55 @@ namespace {
 constexpr std::int64_t kMaxKernelSide = std::int64_t{1} << 30;
 
 double clamp01d(double a) { return a > 0 ? (a < 1 ? a : 1.0) : 0.0; }  // NaN -> 0
+
+// Four float lanes, one per channel of a pixel. Lane arithmetic is the scalar arithmetic of each channel
+// (no contraction, no reassociation), so a lane gives the bits the per-channel code gives.
+using F4 = float __attribute__((vector_size(16)));
+using I4 = std::int32_t __attribute__((vector_size(16)));
+using U8x4 = std::uint8_t __attribute__((vector_size(4)));
+
+F4 texel(const std::uint8_t* p) {
+#ifdef __SSE2__
+  std::int32_t word;
+  std::memcpy(&word, p, 4);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i w = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
+  return reinterpret_cast<F4>(_mm_cvtepi32_ps(w));
+#else
+  U8x4 b;
+  std::memcpy(&b, p, 4);
+  return __builtin_convertvector(b, F4);
+#endif
+}
+
+// The first three lanes truncated to bytes (they hold 0 .. 255) and 255 as the fourth byte.
+void storePixel(std::uint8_t* p, F4 v) {
+#ifdef __SSE2__
+  const __m128i w = _mm_cvttps_epi32(reinterpret_cast<__m128>(v));
+  const __m128i b = _mm_packus_epi16(_mm_packs_epi32(w, w), w);
+  const std::uint32_t word = (static_cast<std::uint32_t>(_mm_cvtsi128_si32(b)) & 0x00ffffffu) | 0xff000000u;
+  std::memcpy(p, &word, 4);
+#else
+  const I4 b = __builtin_convertvector(v, I4);
+  p[0] = static_cast<std::uint8_t>(b[0]);
+  p[1] = static_cast<std::uint8_t>(b[1]);
+  p[2] = static_cast<std::uint8_t>(b[2]);
+  p[3] = 255;
+#endif
+}
+F4 load4(const float* p) {
+  F4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+void store4(float* p, F4 v) { std::memcpy(p, &v, sizeof v); }
+
+// b / 255.0f for every byte b, as the per-pixel code divides.
+const std::array<float, 256> kByteUnit = [] {
+  std::array<float, 256> t{};
+  for (int b = 0; b < 256; ++b) t[static_cast<std::size_t>(b)] = static_cast<float>(b) / 255.0f;
+  return t;
+}();
 
 bool anyCovered(const std::uint8_t* m, int n) {
   for (int i = 0; i < n; ++i) {
@@ -57,7 +110,7 @@ void mediaRowUV(const quadRowH& q, const MediaFit& fit, double W, std::int64_t x
   }
 }
 
-void sampleRow(const RGBAPicture& img, const double* u, const double* v, const std::uint8_t* use, int n, float* rgb) {
+void sampleRow(const RGBAPicture& img, const double* u, const double* v, const std::uint8_t* use, int n, float* bgr) {
   const double wm = static_cast<double>(img.w - 1), hm = static_cast<double>(img.h - 1);
   const auto xMax = static_cast<std::int32_t>(img.w - 1), yMax = static_cast<std::int32_t>(img.h - 1);
   std::int32_t xs[kMediaRun], ys[kMediaRun];
@@ -80,19 +133,12 @@ void sampleRow(const RGBAPicture& img, const double* u, const double* v, const s
     const float w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
     const std::uint8_t* r0 = pix + y0 * stride;
     const std::uint8_t* r1 = pix + y1 * stride;
-    const std::uint8_t* a = r0 + 4 * x0;
-    const std::uint8_t* b = r0 + 4 * x1;
-    const std::uint8_t* c = r1 + 4 * x0;
-    const std::uint8_t* d = r1 + 4 * x1;
-    float* o = rgb + 4 * i;
-    // All four bytes, so the channels form one vector; the fourth is never read.
-    for (int ch = 0; ch < 4; ++ch) {
-      float s = w00 * static_cast<float>(a[ch]);
-      s += w10 * static_cast<float>(b[ch]);
-      s += w01 * static_cast<float>(c[ch]);
-      s += w11 * static_cast<float>(d[ch]);
-      o[ch] = s * 0.003921569f;
-    }
+    // The four channels of a texel as one vector, accumulated in the per-channel order.
+    F4 s = w00 * texel(r0 + 4 * x0);
+    s += w10 * texel(r0 + 4 * x1);
+    s += w01 * texel(r1 + 4 * x0);
+    s += w11 * texel(r1 + 4 * x1);
+    store4(bgr + 4 * i, __builtin_shuffle(s * 0.003921569f, I4{2, 1, 0, 3}));
   }
 }
 
@@ -105,21 +151,43 @@ MediaBlend mediaBlendOf(float op, float fade, float bright, float audioMul) {
   return mb;
 }
 
-void blendRow(std::uint8_t* px, const std::uint8_t* m, const float* rgb, const float* relief, int n,
+namespace {
+
+// blend() on the four lanes of a pixel; the caller ignores the fourth.
+F4 blendPixel(F4 old, F4 c, float k, float a) {
+  const F4 zero{0, 0, 0, 0}, top{255, 255, 255, 255};
+  F4 add = c * k * 255.0f;
+  add = add < zero ? zero : add;
+  add = add > top ? top : add;
+  F4 val = old * (1.0f - a) + add;
+  val = val > top ? top : val;
+  return val > zero ? val : zero;
+}
+
+bool litPixel(const float* c, float k, float a, const std::uint8_t* p) {
+  return a > 0 && k > 0 && (c[0] > 0 || c[1] > 0 || c[2] > 0) && (p[0] || p[1] || p[2]);
+}
+
+}  // namespace
+
+void blendRow(std::uint8_t* px, const std::uint8_t* m, const float* bgr, const float* relief, int n,
               const MediaBlend& mb, std::uint8_t& drew) {
   std::uint8_t lit = drew;
+  float ks[kMediaRun], as[kMediaRun];
+  n = std::min(n, kMediaRun);
+  for (int i = 0; i < n; ++i) {
+    as[i] = mb.a[m[i]];
+    ks[i] = mb.k[m[i]];
+  }
+  if (relief) {
+    for (int i = 0; i < n; ++i) ks[i] *= relief[i];
+  }
   for (int i = 0; i < n; ++i) {
     if (!m[i]) continue;
-    const float a = mb.a[m[i]];
-    float k = mb.k[m[i]];
-    if (relief) k *= relief[i];
-    const float* c = rgb + 4 * i;
+    const float* c = bgr + 4 * i;
     std::uint8_t* p = px + 4 * i;
-    p[0] = blend(p[0], c[2], k, a);
-    p[1] = blend(p[1], c[1], k, a);
-    p[2] = blend(p[2], c[0], k, a);
-    if (!lit && a > 0 && k > 0 && (c[0] > 0 || c[1] > 0 || c[2] > 0) && (p[0] || p[1] || p[2])) lit = 1;
-    p[3] = 255;
+    storePixel(p, blendPixel(texel(p), load4(c), ks[i], as[i]));
+    if (!lit && litPixel(c, ks[i], as[i], p)) lit = 1;
   }
   drew = lit;
 }
@@ -148,7 +216,7 @@ void paintMediaBand(const SurfacePaint& sp, std::int64_t first, std::int64_t end
   const bool relief = !pl.relief.empty();
   std::uint8_t drew = sp.drew[slot];
   double u[kMediaRun], v[kMediaRun];
-  alignas(16) float rgb[4 * kMediaRun];
+  alignas(16) float bgr[4 * kMediaRun];
   float rl[kMediaRun];
   std::uint8_t cover[kMediaRun];
   for (std::int64_t y = first; y < end; ++y) {
@@ -161,36 +229,40 @@ void paintMediaBand(const SurfacePaint& sp, std::int64_t first, std::int64_t end
       if (!anyCovered(m, n)) continue;
       if (readBack) {
         // The pixels the fresh frame filled, with the colours it kept.
+        const std::uint8_t* kept = &mc->pix[b0 * 3];
+        const std::uint8_t* have = &mc->have[b0];
         for (int i = 0; i < n; ++i) {
-          const std::uint8_t* c = &mc->pix[(b0 + static_cast<std::size_t>(i)) * 3];
-          cover[i] = mc->have[b0 + static_cast<std::size_t>(i)] ? m[i] : 0;
-          rgb[4 * i] = c[0] / 255.0f;
-          rgb[4 * i + 1] = c[1] / 255.0f;
-          rgb[4 * i + 2] = c[2] / 255.0f;
+          cover[i] = have[i] ? m[i] : 0;
+          if (!cover[i]) continue;
+          const std::uint8_t* c = kept + 3 * i;
+          store4(bgr + 4 * i, F4{kByteUnit[c[2]], kByteUnit[c[1]], kByteUnit[c[0]], 0});
         }
         m = cover;
       } else {
         mediaRowUV(q, fit, W, pl.x0 + i0, n, u, v);
-        sampleRow(*sp.img, u, v, m, n, rgb);
+        sampleRow(*sp.img, u, v, m, n, bgr);
         if (store) {
           for (int i = 0; i < n; ++i) {
             if (!m[i]) continue;
             std::uint8_t* c = &mc->pix[(b0 + static_cast<std::size_t>(i)) * 3];
-            c[0] = cacheByte(rgb[4 * i]);
-            c[1] = cacheByte(rgb[4 * i + 1]);
-            c[2] = cacheByte(rgb[4 * i + 2]);
+            c[0] = cacheByte(bgr[4 * i + 2]);
+            c[1] = cacheByte(bgr[4 * i + 1]);
+            c[2] = cacheByte(bgr[4 * i]);
             mc->have[b0 + static_cast<std::size_t>(i)] = 1;
           }
         } else if (requantise) {
           // A repeated video frame shows what a kept cache would hold.
-          for (int i = 0; i < 4 * n; ++i) rgb[i] = cacheByte(rgb[i]) / 255.0f;
+          for (int i = 0; i < n; ++i) {
+            if (!m[i]) continue;
+            for (int ch = 0; ch < 3; ++ch) bgr[4 * i + ch] = cacheByte(bgr[4 * i + ch]) / 255.0f;
+          }
         }
       }
       if (relief) {
         for (int i = 0; i < n; ++i) rl[i] = pl.reliefAt(pl.x0 + i0 + i, Y);
       }
       std::uint8_t* px = f.Pix.data() + static_cast<std::size_t>((Y * f.W + pl.x0 + i0) * 4);
-      blendRow(px, m, rgb, relief ? rl : nullptr, n, mb, drew);
+      blendRow(px, m, bgr, relief ? rl : nullptr, n, mb, drew);
     }
   }
   sp.drew[slot] = drew;

@@ -31,9 +31,10 @@ MediaFit mediaFitOf(const RGBAPicture& img, double aspect, bool stretch);
 // the fit), for i in 0 .. n-1.
 void mediaRowUV(const quadRowH& q, const MediaFit& fit, double W, std::int64_t x0, int n, double* u, double* v);
 
-// rgb[3i .. 3i+2]: the picture's bilinear sample at (u[i], v[i]) as sampleImg gives it, for every i whose
-// use[i] is not 0 (the others are left as they are). The picture must have pixels.
-void sampleRow(const RGBAPicture& img, const double* u, const double* v, const std::uint8_t* use, int n, float* rgb);
+// bgr[4i .. 4i+2]: the picture's bilinear sample at (u[i], v[i]) as sampleImg gives it, in the order b, g, r
+// (bgr[4i+3] is scratch), for every i whose use[i] is not 0; the others are left as they are. The picture
+// must have pixels.
+void sampleRow(const RGBAPicture& img, const double* u, const double* v, const std::uint8_t* use, int n, float* bgr);
 
 // The per-band factors of the blend; a[m] and k[m] for every mask byte m.
 struct MediaBlend {
@@ -42,9 +43,10 @@ struct MediaBlend {
 };
 MediaBlend mediaBlendOf(float op, float fade, float bright, float audioMul);
 
-// Composites rgb (r, g, b per pixel) into the frame pixels px (B, G, R, x) where m[i] is not 0, the
-// relief factor (or null) scaling k. Sets drew when a pixel lit something.
-void blendRow(std::uint8_t* px, const std::uint8_t* m, const float* rgb, const float* relief, int n,
+// Composites bgr (b, g, r and scratch per pixel) into the frame pixels px (B, G, R, x) where m[i] is not
+// 0, as blend() does per channel, with a and k from the mask byte and the relief factor (or null) scaling
+// k. Sets drew when a pixel lit something.
+void blendRow(std::uint8_t* px, const std::uint8_t* m, const float* bgr, const float* relief, int n,
               const MediaBlend& mb, std::uint8_t& drew);
 
 // Whether the kernel paints this surface: a cached read back, or a Cached/MediaFit picture through the
