@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 
 #include "render/frame.h"
+#include "render/paint_helpers.h"
 #include "render/picture_cache.h"
 #include "render/picture_decode.h"
+#include "render/plan.h"
 #include "render/renderer.h"
 #include "show/video/video_source.h"
 #include "testing/png_write.h"
@@ -124,6 +127,143 @@ TEST(MediaRowKernel, SceneFramesKeepTheirHashes) {
     EXPECT_GT(lit, 400);
     r->closeVideoResources();
     EXPECT_EQ(h, c.golden);
+  }
+}
+
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::uint32_t bitsOf(float x) {
+  std::uint32_t b;
+  std::memcpy(&b, &x, 4);
+  return b;
+}
+
+RGBAPicture picture(std::int64_t w, std::int64_t h, std::int64_t stride, int seed) {
+  RGBAPicture p;
+  p.w = w, p.h = h, p.stride = stride;
+  p.pix.assign(static_cast<std::size_t>(stride * h), 0);
+  const auto src = rgbaPattern(static_cast<int>(w), static_cast<int>(h), seed);
+  for (std::int64_t y = 0; y < h; ++y)
+    std::copy_n(&src[static_cast<std::size_t>(y * w * 4)], w * 4, &p.pix[static_cast<std::size_t>(y * stride)]);
+  return p;
+}
+
+// The sampler equals sampleImg bit for bit on a table of positions: centres and edges of texels, the
+// borders, just outside them, NaN, infinities and huge values; for pictures of one texel, one row, one
+// column and rows with a gap.
+TEST(MediaRowKernel, SamplerEqualsThePixelSampler) {
+  const double coords[] = {0, 1, 0.5, 1.0 / 3, 0.999999999, 1e-300, -0.0, -1e-9, 1.0000001, -3, 7.25,
+                           kNaN, kInf, -kInf, 1e300, -1e300, 0.123456789, 0.87654321};
+  std::vector<double> us, vs;
+  for (double u : coords)
+    for (double v : coords) us.push_back(u), vs.push_back(v);
+  const RGBAPicture pics[] = {picture(1, 1, 4, 1), picture(7, 1, 28, 2), picture(1, 5, 4, 3), picture(37, 23, 37 * 4 + 12, 4)};
+  for (const RGBAPicture& pic : pics) {
+    SCOPED_TRACE(::testing::Message() << pic.w << "x" << pic.h);
+    for (std::size_t at = 0; at < us.size(); at += kMediaRun) {
+      const int n = static_cast<int>(std::min<std::size_t>(kMediaRun, us.size() - at));
+      std::vector<std::uint8_t> use(static_cast<std::size_t>(n), 1);
+      std::vector<float> bgr(static_cast<std::size_t>(4 * n), -1);
+      use[3] = 0;  // left as it was
+      sampleRow(pic, &us[at], &vs[at], use.data(), n, bgr.data());
+      for (int i = 0; i < n; ++i) {
+        const float* got = &bgr[static_cast<std::size_t>(4 * i)];
+        if (!use[static_cast<std::size_t>(i)]) {
+          EXPECT_EQ(got[0], -1);
+          continue;
+        }
+        const RGB3 want = sampleImg(pic, us[at + static_cast<std::size_t>(i)], vs[at + static_cast<std::size_t>(i)]);
+        ASSERT_EQ(bitsOf(got[0]), bitsOf(want.b)) << us[at + static_cast<std::size_t>(i)] << ", " << vs[at + static_cast<std::size_t>(i)];
+        ASSERT_EQ(bitsOf(got[1]), bitsOf(want.g)) << us[at + static_cast<std::size_t>(i)] << ", " << vs[at + static_cast<std::size_t>(i)];
+        ASSERT_EQ(bitsOf(got[2]), bitsOf(want.r)) << us[at + static_cast<std::size_t>(i)] << ", " << vs[at + static_cast<std::size_t>(i)];
+      }
+    }
+  }
+}
+
+// Row positions equal the row homography followed by the fit, for tilted, flat and degenerate rows and
+// surfaces wider and narrower than the picture.
+TEST(MediaRowKernel, RowPositionsEqualThePixelForm) {
+  Homography tilted{{1.1, 0.2, -0.05, -0.1, 0.9, 0.02, 0.3, -0.2, 1.0}};
+  Homography vanishing{{1, 0, 0, 0, 1, 0, 1, 0, -0.5}};  // d crosses 0 inside the row: inf and NaN
+  const RGBAPicture wide = picture(8, 2, 32, 0), tall = picture(2, 8, 8, 0);
+  struct Case {
+    const Homography* h;
+    const RGBAPicture* pic;
+    double aspect;
+    bool stretch;
+  };
+  const Case cases[] = {{&tilted, &wide, 1.7, false}, {&tilted, &tall, 1.7, false}, {&tilted, &wide, 1.7, true},
+                        {&vanishing, &wide, 0.5, false}, {&vanishing, &tall, kNaN, false}};
+  for (const Case& c : cases) {
+    for (const double y : {0.0, 0.37, 1.0}) {
+      const quadRowH q = rowOf(*c.h, y);
+      const MediaFit fit = mediaFitOf(*c.pic, c.aspect, c.stretch);
+      double u[kMediaRun], v[kMediaRun];
+      mediaRowUV(q, fit, 320, 40, 200, u, v);
+      for (int i = 0; i < 200; ++i) {
+        const Pt p = q.at((static_cast<double>(40 + i) + 0.5) / 320);
+        const double wu = coverUPlanned(p.x, c.aspect, *c.pic, c.stretch, true);
+        const double wv = coverUPlanned(p.y, c.aspect, *c.pic, c.stretch, false);
+        ASSERT_TRUE(std::memcmp(&u[i], &wu, 8) == 0 || (std::isnan(u[i]) && std::isnan(wu))) << i << " " << u[i] << " " << wu;
+        ASSERT_TRUE(std::memcmp(&v[i], &wv, 8) == 0 || (std::isnan(v[i]) && std::isnan(wv))) << i << " " << v[i] << " " << wv;
+      }
+    }
+  }
+}
+
+// The blend equals blend() per channel over a table of colours, old bytes, mask bytes and band factors
+// (opacity above 1, negative brightness, relief, NaN colours), and keeps uncovered pixels as they were.
+TEST(MediaRowKernel, BlendEqualsThePixelBlend) {
+  const float colours[] = {0, 1, 0.5f, 0.0039f, 1.7f, -0.3f, std::nanf(""), 1e30f, 0.999f};
+  const std::uint8_t olds[] = {0, 1, 128, 254, 255};
+  const std::uint8_t masks[] = {0, 1, 77, 254, 255};
+  struct Band {
+    float op, fade, bright, audio;
+    bool relief;
+  };
+  const Band bands[] = {{1, 1, 1, 1, false}, {0.8f, 0.6f, 0.7f, 1, true}, {1.5f, 1, 2.5f, 1.2f, false},
+                        {1, 1, -1, 1, false}, {1, 0.3f, 1, 0, true}};
+  for (const Band& b : bands) {
+    const MediaBlend mb = mediaBlendOf(b.op, b.fade, b.bright, b.audio);
+    std::vector<std::uint8_t> px, m;
+    std::vector<float> bgr, rl;
+    for (float c : colours)
+      for (std::uint8_t o : olds)
+        for (std::uint8_t mk : masks) {
+          px.insert(px.end(), {o, static_cast<std::uint8_t>(255 - o), o, 9});
+          m.push_back(mk);
+          bgr.insert(bgr.end(), {c, 1 - c, c * 0.5f, 0});
+          rl.push_back(0.25f + static_cast<float>(rl.size() % 7) * 0.2f);
+        }
+    for (std::size_t at = 0; at < m.size(); at += kMediaRun) {
+      const int n = static_cast<int>(std::min<std::size_t>(kMediaRun, m.size() - at));
+      std::vector<std::uint8_t> got(px.begin() + static_cast<std::ptrdiff_t>(4 * at),
+                                    px.begin() + static_cast<std::ptrdiff_t>(4 * (at + static_cast<std::size_t>(n))));
+      std::uint8_t drew = 0;
+      blendRow(got.data(), &m[at], &bgr[4 * at], b.relief ? &rl[at] : nullptr, n, mb, drew);
+      bool wantDrew = false;
+      for (int i = 0; i < n; ++i) {
+        const std::size_t j = at + static_cast<std::size_t>(i);
+        const std::uint8_t* old = &px[4 * j];
+        const std::uint8_t* g = &got[static_cast<std::size_t>(4 * i)];
+        if (!m[j]) {
+          EXPECT_TRUE(std::equal(old, old + 4, g)) << j;
+          continue;
+        }
+        const float a0 = static_cast<float>(m[j]) / 255.0f * b.op * b.fade;
+        float k = b.bright * a0 * b.audio;
+        if (b.relief) k *= rl[j];
+        const float* c = &bgr[4 * j];
+        const std::uint8_t want[4] = {blend(old[0], c[0], k, a0), blend(old[1], c[1], k, a0), blend(old[2], c[2], k, a0), 255};
+        ASSERT_TRUE(std::equal(want, want + 4, g)) << "pixel " << j << " colour " << c[0] << " old " << int(old[0])
+                                                   << " mask " << int(m[j]);
+        wantDrew = wantDrew || (a0 > 0 && k > 0 && (c[0] > 0 || c[1] > 0 || c[2] > 0) && (g[0] || g[1] || g[2]));
+      }
+      EXPECT_EQ(drew != 0, wantDrew);
+    }
   }
 }
 
