@@ -7,10 +7,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "audio/audio_reactive.h"
+#include "effects/core/audio_reactive.h"
 #include "render/frame.h"
 #include "render/paint_helpers.h"
-#include "render/picture_decode.h"
+#include "media/picture_decode.h"
 #include "render/plan.h"
 #include "render/row_painter.h"
 

@@ -10,10 +10,10 @@
 #include "render/frame.h"
 #include "render/paint_helpers.h"
 #include "render/picture_cache.h"
-#include "render/picture_decode.h"
+#include "media/picture_decode.h"
 #include "render/plan.h"
 #include "render/renderer.h"
-#include "show/video/video_source.h"
+#include "media/video/video_source.h"
 #include "testing/png_write.h"
 #include "testing/temp_dir.h"
 
