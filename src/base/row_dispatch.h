@@ -1,6 +1,6 @@
 // Spreads a per-row computation over every processor the process may use (up to 64 workers) when the job
 // is large, else runs it on the calling thread. Rows are claimed in chunks from one shared counter, about
-// four chunks per worker, so a fast worker takes more and the workers finish close together; every row is
+// eight chunks per worker, so a fast worker takes more and the workers finish close together; every row is
 // computed exactly once and the call returns when all are done.
 // The row function may run on several threads at once, each call with its own row: it must write only
 // what belongs to its row.
