@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <thread>
@@ -26,6 +27,7 @@
 #include "render/projector_window.h"
 #include "render/render_loop.h"
 #include "render/show_output.h"
+#include "show/export/startup_test_modes.h"
 
 namespace {
 
@@ -62,9 +64,11 @@ int fpsSeconds() {
 }
 
 // Runs the real render loop, presentation and projector paint over ws for LW_FPS_SECONDS seconds with the
-// projector on display `display` and the player showing p's first scene; prints the statistics line.
+// projector on display `display` and the player showing p's first scene (or what prepare, given the player
+// and its content folder, makes of it);
+// prints the statistics line and reports the lowest render size seen on each scene.
 void runRenderLoopFps(benchmark::State& st, std::unique_ptr<lw::WindowSystem> owned, int display,
-                      std::shared_ptr<lw::Project> p) {
+                      std::shared_ptr<lw::Project> p, const std::function<void(lw::Player&, const std::filesystem::path&)>& prepare = {}) {
   const int secs = fpsSeconds();
   lw::WindowSystem* ws = owned.get();
   auto prevWs = lw::setWindowSystem(std::move(owned));
@@ -72,6 +76,8 @@ void runRenderLoopFps(benchmark::State& st, std::unique_ptr<lw::WindowSystem> ow
   const char* dir = mkdtemp(tmpl);
   lw::SettingsStore store(dir ? dir : "/tmp");
   auto pl = lw::newPlayer(p, dir ? dir : "/tmp");
+  if (prepare) prepare(*pl, dir ? dir : "/tmp");
+  std::map<std::string, int> lowest;  // scene id -> lowest render size in percent
 
   lw::ShowOutput& out = lw::showOutput();
   out.dataDir = dir ? dir : "/tmp";
@@ -98,7 +104,19 @@ void runRenderLoopFps(benchmark::State& st, std::unique_ptr<lw::WindowSystem> ow
     std::thread render([&] { lw::runRenderLoop(quit, cfg); });
     std::thread stop([&] {
       // A little past the period, so the statistics line covers the whole run.
-      quit.waitFor(std::chrono::seconds(secs) + std::chrono::milliseconds(250));
+      const auto until = lw::realClock().now() + std::chrono::seconds(secs) + std::chrono::milliseconds(250);
+      while (lw::realClock().now() < until && !quit.waitFor(std::chrono::milliseconds(20))) {
+        std::string scene;
+        {
+          std::lock_guard lk(pl->mu);
+          if (pl->P && pl->P->scenes && !pl->P->scenes->empty()) {
+            scene = (*pl->P->scenes)[pl->idx % pl->P->scenes->size()].id;
+          }
+        }
+        const int pct = lw::renderScalePct(pl.get());
+        auto [it, added] = lowest.emplace(scene, pct);
+        if (!added) it->second = std::min(it->second, pct);
+      }
       quit.fire();
       ws->quit(0);
     });
@@ -108,6 +126,7 @@ void runRenderLoopFps(benchmark::State& st, std::unique_ptr<lw::WindowSystem> ow
     const double took = std::chrono::duration<double>(lw::realClock().now() - t0).count();
     const std::string line = lw::presentStats().report(lw::realClock().now(), lw::renderScalePct(pl.get()));
     st.counters["rendered_fps"] = static_cast<double>(frames) / took;
+    for (const auto& [scene, pct] : lowest) st.counters["lowest % " + scene] = pct;
     if (!line.empty()) std::printf("%s\n", line.c_str());
     std::fflush(stdout);
   }
@@ -133,6 +152,25 @@ void BM_RenderLoopFps(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_RenderLoopFps)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The seeded demo project on a 1280x720 projector. Its two scenes take turns for the whole run instead of
+// playing once, so each is seen for long enough to judge its render size.
+void BM_SeededDemoRenderLoop(benchmark::State& st) {
+  for (auto _ : st) {
+    auto hs = std::make_unique<lw::HeadlessWindowSystem>();
+    hs->setDisplays({lw::Monitor{0, 0, 1920, 1080, "DISPLAY1", true, "main"},
+                     lw::Monitor{1920, 0, 1280, 720, "DISPLAY2", false, "proj"}});
+    runRenderLoopFps(st, std::move(hs), 1, std::make_shared<lw::Project>(), [](lw::Player& pl, const std::filesystem::path& contentDir) {
+      lw::seedDemoSurface(pl, contentDir);
+      {
+        std::lock_guard lk(pl.mu);
+        pl.Once = false;
+      }
+      pl.Play();
+    });
+  }
+}
+BENCHMARK(BM_SeededDemoRenderLoop)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 std::shared_ptr<lw::RGBAPicture> stillPicture(std::int64_t w, std::int64_t h, int seed) {
   auto p = std::make_shared<lw::RGBAPicture>();
