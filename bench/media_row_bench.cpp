@@ -17,40 +17,12 @@
 #include "render/picture_cache.h"
 #include "media/picture_decode.h"
 #include "render/renderer.h"
+#include "bench_media.h"
 #include "media/video/video_source.h"
 
 namespace {
 
 using namespace lw;
-
-std::shared_ptr<RGBAPicture> gradient(std::int64_t w, std::int64_t h, int seed) {
-  auto p = std::make_shared<RGBAPicture>();
-  p->w = w, p->h = h, p->stride = 4 * w;
-  p->pix.resize(static_cast<std::size_t>(4 * w * h));
-  for (std::int64_t y = 0; y < h; ++y)
-    for (std::int64_t x = 0; x < w; ++x) {
-      std::uint8_t* q = &p->pix[static_cast<std::size_t>(4 * (y * w + x))];
-      q[0] = static_cast<std::uint8_t>(x + seed), q[1] = static_cast<std::uint8_t>(y * 2), q[2] = 128, q[3] = 255;
-    }
-  return p;
-}
-
-// A decoder stand-in: a new 1920x1080 picture on every frame.
-class BenchVideo final : public VidSrc {
- public:
-  VideoFrame frame() override {
-    std::lock_guard lk(mu_);
-    ++n_;
-    return {pics_[static_cast<std::size_t>(n_ % 2)], n_};
-  }
-  VideoFrame frameAt(std::int64_t) override { return frame(); }
-  void close() override {}
-
- private:
-  std::mutex mu_;
-  std::int64_t n_ = 0;
-  std::shared_ptr<const RGBAPicture> pics_[2] = {gradient(1920, 1080, 0), gradient(1920, 1080, 50)};
-};
 
 void BM_CopyFrame1080p(benchmark::State& st) {
   const Frame src = newFrame(1920, 1080);
@@ -67,16 +39,8 @@ enum Media { kStill, kStillFresh, kVideo };
 
 // One surface over (nearly) the whole 1080p frame, painted by the scene pass on a pool of the given size.
 void paintMedia(benchmark::State& st, Media what, int workers) {
-  PictureHooks hooks;
-  hooks.plates.push_back([pic = std::shared_ptr<const RGBAPicture>(gradient(1600, 1000, 9))](const std::string& name) {
-    return name == "bench-still.png" ? pic : nullptr;
-  });
-  setPictureHooks(hooks);
-  auto proj = std::make_shared<Project>();
-  proj->map.mode = "identity";
-  proj->map.projRes = {1920, 1080};
-  proj->output.brightness = 1;
-  proj->output.gamma = 1;
+  bench::serveStill("bench-still.png", bench::gradientPicture(1600, 1000, 9));
+  auto proj = bench::project1080p();
   Surface s;
   s.id = s.name = "screen";
   s.cls = "picture";
@@ -98,7 +62,7 @@ void paintMedia(benchmark::State& st, Media what, int workers) {
   RowDispatcher pool(workers);
   r->rowPool = &pool;
   r->workerLimit = workers;
-  auto vid = std::make_shared<BenchVideo>();
+  auto vid = std::make_shared<bench::GradientVideo>(1920, 1080);
   r->openVideoFn = [vid](const std::string&) -> Result<VidSrcPtr> { return VidSrcPtr(vid); };
   Frame f = newFrame(1920, 1080);
   double t = 1;

@@ -27,6 +27,7 @@
 #include "render/projector_window.h"
 #include "render/render_loop.h"
 #include "render/show_output.h"
+#include "bench_media.h"
 #include "show/export/startup_test_modes.h"
 
 namespace {
@@ -172,18 +173,6 @@ void BM_SeededDemoRenderLoop(benchmark::State& st) {
 }
 BENCHMARK(BM_SeededDemoRenderLoop)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-std::shared_ptr<lw::RGBAPicture> stillPicture(std::int64_t w, std::int64_t h, int seed) {
-  auto p = std::make_shared<lw::RGBAPicture>();
-  p->w = w, p->h = h, p->stride = 4 * w;
-  p->pix.resize(static_cast<std::size_t>(4 * w * h));
-  for (std::int64_t y = 0; y < h; ++y)
-    for (std::int64_t x = 0; x < w; ++x) {
-      std::uint8_t* q = &p->pix[static_cast<std::size_t>(4 * (y * w + x))];
-      q[0] = static_cast<std::uint8_t>(x + seed), q[1] = static_cast<std::uint8_t>(y * 2), q[2] = 128, q[3] = 255;
-    }
-  return p;
-}
-
 lw::Surface quadSurface(const std::string& id, const std::string& cls, double x0, double y0, double x1, double y1) {
   lw::Surface s;
   s.id = s.name = id;
@@ -214,8 +203,8 @@ void BM_RenderLoopFpsSdl(benchmark::State& st) {
     return;
   }
   lw::PictureHooks pics;
-  pics.plates.push_back([wall = std::shared_ptr<const lw::RGBAPicture>(stillPicture(1600, 900, 9)),
-                         win = std::shared_ptr<const lw::RGBAPicture>(stillPicture(640, 480, 70))](
+  pics.plates.push_back([wall = std::shared_ptr<const lw::RGBAPicture>(lw::bench::gradientPicture(1600, 900, 9)),
+                         win = std::shared_ptr<const lw::RGBAPicture>(lw::bench::gradientPicture(640, 480, 70))](
                             const std::string& name) -> std::shared_ptr<const lw::RGBAPicture> {
     if (name == "wall-still.png") return wall;
     if (name == "window-still.png") return win;

@@ -31,7 +31,8 @@ std::vector<std::uint8_t> rgbaPattern(int w, int h, int seed) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const int i = y * w + x;
-      px.insert(px.end(), {std::uint8_t(i * 37 + seed), std::uint8_t(x * 29 + y * 7 + seed), std::uint8_t(y * 53 + 3 * seed),
+      px.insert(px.end(), {std::uint8_t(i * 37 + seed), std::uint8_t(x * 29 + y * 7 + seed),
+                           std::uint8_t(y * 53 + 3 * seed),
                            std::uint8_t((i + seed) % 5 == 0 ? 128 : 255)});
     }
   return px;
@@ -140,6 +141,9 @@ std::uint32_t bitsOf(float x) {
   return b;
 }
 
+// The same bits, or both NaN.
+bool sameDouble(double a, double b) { return std::memcmp(&a, &b, 8) == 0 || (std::isnan(a) && std::isnan(b)); }
+
 RGBAPicture picture(std::int64_t w, std::int64_t h, std::int64_t stride, int seed) {
   RGBAPicture p;
   p.w = w, p.h = h, p.stride = stride;
@@ -159,7 +163,8 @@ TEST(MediaRowKernel, SamplerEqualsThePixelSampler) {
   std::vector<double> us, vs;
   for (double u : coords)
     for (double v : coords) us.push_back(u), vs.push_back(v);
-  const RGBAPicture pics[] = {picture(1, 1, 4, 1), picture(7, 1, 28, 2), picture(1, 5, 4, 3), picture(37, 23, 37 * 4 + 12, 4)};
+  const RGBAPicture pics[] = {picture(1, 1, 4, 1), picture(7, 1, 28, 2), picture(1, 5, 4, 3),
+                              picture(37, 23, 37 * 4 + 12, 4)};
   for (const RGBAPicture& pic : pics) {
     SCOPED_TRACE(::testing::Message() << pic.w << "x" << pic.h);
     for (std::size_t at = 0; at < us.size(); at += kMediaRun) {
@@ -174,10 +179,11 @@ TEST(MediaRowKernel, SamplerEqualsThePixelSampler) {
           EXPECT_EQ(got[0], -1);
           continue;
         }
-        const RGB3 want = sampleImg(pic, us[at + static_cast<std::size_t>(i)], vs[at + static_cast<std::size_t>(i)]);
-        ASSERT_EQ(bitsOf(got[0]), bitsOf(want.b)) << us[at + static_cast<std::size_t>(i)] << ", " << vs[at + static_cast<std::size_t>(i)];
-        ASSERT_EQ(bitsOf(got[1]), bitsOf(want.g)) << us[at + static_cast<std::size_t>(i)] << ", " << vs[at + static_cast<std::size_t>(i)];
-        ASSERT_EQ(bitsOf(got[2]), bitsOf(want.r)) << us[at + static_cast<std::size_t>(i)] << ", " << vs[at + static_cast<std::size_t>(i)];
+        const double u = us[at + static_cast<std::size_t>(i)], v = vs[at + static_cast<std::size_t>(i)];
+        const RGB3 want = sampleImg(pic, u, v);
+        ASSERT_EQ(bitsOf(got[0]), bitsOf(want.b)) << u << ", " << v;
+        ASSERT_EQ(bitsOf(got[1]), bitsOf(want.g)) << u << ", " << v;
+        ASSERT_EQ(bitsOf(got[2]), bitsOf(want.r)) << u << ", " << v;
       }
     }
   }
@@ -207,8 +213,8 @@ TEST(MediaRowKernel, RowPositionsEqualThePixelForm) {
         const Pt p = q.at((static_cast<double>(40 + i) + 0.5) / 320);
         const double wu = coverUPlanned(p.x, c.aspect, *c.pic, c.stretch, true);
         const double wv = coverUPlanned(p.y, c.aspect, *c.pic, c.stretch, false);
-        ASSERT_TRUE(std::memcmp(&u[i], &wu, 8) == 0 || (std::isnan(u[i]) && std::isnan(wu))) << i << " " << u[i] << " " << wu;
-        ASSERT_TRUE(std::memcmp(&v[i], &wv, 8) == 0 || (std::isnan(v[i]) && std::isnan(wv))) << i << " " << v[i] << " " << wv;
+        ASSERT_TRUE(sameDouble(u[i], wu)) << i << " " << u[i] << " " << wu;
+        ASSERT_TRUE(sameDouble(v[i], wv)) << i << " " << v[i] << " " << wv;
       }
     }
   }
@@ -257,7 +263,8 @@ TEST(MediaRowKernel, BlendEqualsThePixelBlend) {
         float k = b.bright * a0 * b.audio;
         if (b.relief) k *= rl[j];
         const float* c = &bgr[4 * j];
-        const std::uint8_t want[4] = {blend(old[0], c[0], k, a0), blend(old[1], c[1], k, a0), blend(old[2], c[2], k, a0), 255};
+        const std::uint8_t want[4] = {blend(old[0], c[0], k, a0), blend(old[1], c[1], k, a0),
+                                      blend(old[2], c[2], k, a0), 255};
         ASSERT_TRUE(std::equal(want, want + 4, g)) << "pixel " << j << " colour " << c[0] << " old " << int(old[0])
                                                    << " mask " << int(m[j]);
         wantDrew = wantDrew || (a0 > 0 && k > 0 && (c[0] > 0 || c[1] > 0 || c[2] > 0) && (g[0] || g[1] || g[2]));
