@@ -190,7 +190,7 @@ void renderScenePass(Renderer& r, const Scene& sc, Frame& f, std::chrono::system
   r.liveHist = fxNextHistory(r.livePrev.view(), live.view(), r.liveHist.view());
   r.livePrev = std::move(live);
   const fxAudio audio = fxCaptureAudioSnapshot(nsOf(now), r.exportVirtual, clockT);
-  std::fill(f.Pix.begin(), f.Pix.end(), std::uint8_t{0});
+  clearFrame(f);
   const auto [plans, rev] = r.plansForRev(f.W, f.H);
   {
     auto lineage = std::make_shared<hoverRenderLineage>();
