@@ -1,12 +1,5 @@
 #include "control/ctl_server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -26,6 +19,7 @@
 #include "base/settings.h"
 #include "control/ctl_commands.h"
 #include "control/ctl_token.h"
+#include "platform/net.h"
 
 namespace lw {
 
@@ -81,15 +75,7 @@ bool ctlHostOK(std::string_view value) {
 }
 
 bool ctlLoopbackRequest(const CtlRequest& r) {
-  bool loop = false;
-  in_addr a4{};
-  in6_addr a6{};
-  if (inet_pton(AF_INET, r.peer.c_str(), &a4) == 1) {
-    loop = (ntohl(a4.s_addr) >> 24) == 127;
-  } else if (inet_pton(AF_INET6, r.peer.c_str(), &a6) == 1) {
-    loop = IN6_IS_ADDR_LOOPBACK(&a6) || (IN6_IS_ADDR_V4MAPPED(&a6) && a6.s6_addr[12] == 127);
-  }
-  return loop && ctlHostOK(r.host) && r.origin.empty();
+  return net::isLoopbackAddress(r.peer) && ctlHostOK(r.host) && r.origin.empty();
 }
 
 namespace {
@@ -191,30 +177,28 @@ int remainingMs(SteadyClock::time_point deadline) {
 }
 
 // One read of at most n bytes before the deadline: bytes read, 0 at the peer's end, -1 on error or time-out.
-ssize_t readBefore(int fd, char* buf, std::size_t n, SteadyClock::time_point deadline) {
+std::int64_t readBefore(int fd, char* buf, std::size_t n, SteadyClock::time_point deadline) {
   for (;;) {
-    pollfd p{fd, POLLIN, 0};
     int ms = remainingMs(deadline);
     if (ms == 0) return -1;
-    int r = ::poll(&p, 1, ms);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return -1;
-    ssize_t got = ::recv(fd, buf, n, 0);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    const net::Wait w = net::waitReadable(fd, ms);
+    if (w == net::Wait::Interrupted) continue;
+    if (w != net::Wait::Ready) return -1;
+    const std::int64_t got = net::recvSome(fd, buf, n);
+    if (got == net::kRetry) continue;
     return got;
   }
 }
 
 bool writeBefore(int fd, std::string_view data, SteadyClock::time_point deadline) {
   while (!data.empty()) {
-    pollfd p{fd, POLLOUT, 0};
     int ms = remainingMs(deadline);
     if (ms == 0) return false;
-    int r = ::poll(&p, 1, ms);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    const net::Wait w = net::waitWritable(fd, ms);
+    if (w == net::Wait::Interrupted) continue;
+    if (w != net::Wait::Ready) return false;
+    const std::int64_t n = net::sendSome(fd, data.data(), data.size());
+    if (n == net::kRetry) continue;
     if (n <= 0) return false;
     data.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -284,31 +268,20 @@ bool parseHead(std::string_view head, ParsedHead& out) {
   return false;
 }
 
-std::string peerAddress(const sockaddr_storage& ss) {
-  char buf[INET6_ADDRSTRLEN] = {};
-  if (ss.ss_family == AF_INET) {
-    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(ss).sin_addr, buf, sizeof buf);
-  } else if (ss.ss_family == AF_INET6) {
-    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(ss).sin6_addr, buf, sizeof buf);
-  }
-  return buf;
-}
-
 // Fires cancel when the client hangs up while its request is being applied.
 class HangUpWatch {
  public:
   HangUpWatch(int fd, CancelSource cancel) : th_([this, fd, cancel]() mutable {
       char sink[512];
       while (!done_) {
-        pollfd p{fd, POLLIN | POLLRDHUP, 0};
-        int r = ::poll(&p, 1, 50);
-        if (r <= 0) continue;
-        if (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) {
+        bool hungUp = false;
+        if (net::waitReadableOrHangUp(fd, 50, hungUp) != net::Wait::Ready) continue;
+        if (hungUp) {
           cancel.cancel();
           return;
         }
         // Bytes after the request are not served (one request per connection); drop them.
-        ssize_t n = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT);
+        const std::int64_t n = net::recvSome(fd, sink, sizeof sink, true);
         if (n == 0) {
           cancel.cancel();
           return;
@@ -338,7 +311,7 @@ struct CtlServer::Impl {
   CtlContextApplyFn apply;
   CtlServerLimits limits;
   int listenFd = -1;
-  int wakeFd[2] = {-1, -1};
+  net::WakePipe wake;
   std::thread acceptor;
   std::mutex mu;
   std::list<Conn> conns;
@@ -357,30 +330,28 @@ struct CtlServer::Impl {
 
   void acceptLoop() {
     for (;;) {
-      pollfd p[2] = {{listenFd, POLLIN, 0}, {wakeFd[0], POLLIN, 0}};
-      int r = ::poll(p, 2, 1000);
+      bool listenerReady = false;
+      const net::Wait w = net::waitEitherReadable(listenFd, wake.readFd, 1000, listenerReady);
       {
         std::lock_guard lk(mu);
         if (stopping) return;
         reapFinished();
       }
-      if (r < 0 && errno != EINTR) return;
-      if (r <= 0 || !(p[0].revents & POLLIN)) continue;
-      sockaddr_storage ss{};
-      socklen_t len = sizeof ss;
-      int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&ss), &len, SOCK_CLOEXEC);
-      if (fd < 0) continue;
+      if (w == net::Wait::Failed) return;
+      if (w != net::Wait::Ready || !listenerReady) continue;
+      std::optional<net::Accepted> in = net::acceptOn(listenFd);
+      if (!in) continue;
       std::lock_guard lk(mu);
       if (stopping || conns.size() >= limits.maxConnections) {
-        ::close(fd);
+        net::closeFd(in->fd);
         continue;
       }
       Conn& c = conns.emplace_back();
-      c.fd = fd;
-      c.th = std::thread([this, &c, peer = peerAddress(ss)] {
+      c.fd = in->fd;
+      c.th = std::thread([this, &c, peer = std::move(in->peer)] {
         serve(c.fd, peer);
         std::lock_guard lk2(mu);
-        ::close(c.fd);
+        net::closeFd(c.fd);
         c.fd = -1;
         c.finished = true;
       });
@@ -399,12 +370,12 @@ struct CtlServer::Impl {
   // Closes without resetting the connection: ends our side, then drops what the client still sends for a
   // short while, so that it reads the reply even when it did not finish sending its body.
   void lingeringClose(int fd, SteadyClock::time_point deadline) {
-    ::shutdown(fd, SHUT_WR);
+    net::shutdownWrite(fd);
     char sink[4096];
     std::size_t dropped = 0;
     const auto until = std::min(deadline, SteadyClock::now() + std::chrono::milliseconds(500));
     while (dropped < 256 * 1024) {
-      ssize_t n = readBefore(fd, sink, sizeof sink, until);
+      std::int64_t n = readBefore(fd, sink, sizeof sink, until);
       if (n <= 0) break;
       dropped += static_cast<std::size_t>(n);
     }
@@ -425,7 +396,7 @@ struct CtlServer::Impl {
         return;
       }
       // A client that has not sent its whole header in time is cut off without a reply.
-      ssize_t n = readBefore(fd, chunk, sizeof chunk, std::min(headerDeadline, requestDeadline));
+      std::int64_t n = readBefore(fd, chunk, sizeof chunk, std::min(headerDeadline, requestDeadline));
       if (n <= 0) return;
       const std::size_t from = buf.size() < 3 ? 0 : buf.size() - 3;
       buf.append(chunk, static_cast<std::size_t>(n));
@@ -494,7 +465,7 @@ struct CtlServer::Impl {
       const std::size_t want = std::min(length, kCtlBodyMax + 1);
       r.body = rest.substr(0, want);
       while (r.body.size() < want) {
-        ssize_t n = readBefore(fd, chunk, std::min(sizeof chunk, want - r.body.size()), requestDeadline);
+        std::int64_t n = readBefore(fd, chunk, std::min(sizeof chunk, want - r.body.size()), requestDeadline);
         if (n <= 0) {
           r.bodyTooLarge = true;
           break;
@@ -526,11 +497,10 @@ void CtlServer::stop() {
     if (impl_->stopping || impl_->listenFd < 0) return;
     impl_->stopping = true;
     for (auto& c : impl_->conns) {
-      if (c.fd >= 0) ::shutdown(c.fd, SHUT_RDWR);
+      if (c.fd >= 0) net::shutdownBoth(c.fd);
     }
   }
-  char one = 1;
-  [[maybe_unused]] auto w = ::write(impl_->wakeFd[1], &one, 1);
+  impl_->wake.wake();
   if (impl_->acceptor.joinable()) impl_->acceptor.join();
   std::list<Impl::Conn> conns;
   {
@@ -538,33 +508,19 @@ void CtlServer::stop() {
     conns.splice(conns.end(), impl_->conns);
   }
   for (auto& c : conns) c.th.join();
-  ::close(impl_->listenFd);
-  ::close(impl_->wakeFd[0]);
-  ::close(impl_->wakeFd[1]);
+  net::closeFd(impl_->listenFd);
+  impl_->wake.close();
   impl_->listenFd = -1;
 }
 
 int CtlServer::listen(int port, std::function<std::string()> token, CtlContextApplyFn apply, CtlServerLimits limits) {
   Impl& m = *impl_;
   if (m.listenFd >= 0) return -1;
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int bound = 0;
+  const int fd = net::listenLoopback(port, 64, bound);
   if (fd < 0) return -1;
-  int on = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 64) != 0) {
-    const int e = errno;
-    ::close(fd);
-    errno = e;
-    return -1;
-  }
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  if (::pipe2(m.wakeFd, O_CLOEXEC) != 0) {
-    ::close(fd);
+  if (!m.wake.open()) {
+    net::closeFd(fd);
     return -1;
   }
   m.listenFd = fd;
@@ -572,7 +528,7 @@ int CtlServer::listen(int port, std::function<std::string()> token, CtlContextAp
   m.apply = std::move(apply);
   m.limits = limits;
   m.acceptor = std::thread([&m] { m.acceptLoop(); });
-  return ntohs(a.sin_port);
+  return bound;
 }
 
 void ctlStart() {
