@@ -54,7 +54,10 @@ struct JpegJob {
   jpeg_decompress_struct cinfo{};
   std::span<const std::uint8_t> in;
   std::int64_t maxPixels = 0;
+  bool headerOnly = false;  // stop after the header: size and colour model only
   bool tooLarge = false;
+  std::int64_t w = 0, h = 0;
+  bool cmyk = false;
   RGBAPicture out;
   std::vector<std::uint8_t> row;
 };
@@ -71,13 +74,18 @@ bool jpegRun(JpegJob* j) {
   jpeg_mem_src(&j->cinfo, j->in.data(), static_cast<unsigned long>(j->in.size()));
   jpeg_read_header(&j->cinfo, TRUE);
   const std::int64_t w = j->cinfo.image_width, h = j->cinfo.image_height;
+  const J_COLOR_SPACE in = j->cinfo.jpeg_color_space;
+  const bool cmyk = in == JCS_CMYK || in == JCS_YCCK;
+  j->w = w, j->h = h, j->cmyk = cmyk;
+  if (j->headerOnly) {
+    jpeg_destroy_decompress(&j->cinfo);
+    return true;
+  }
   if (w <= 0 || h <= 0 || w > j->maxPixels / h) {
     j->tooLarge = true;
     jpeg_destroy_decompress(&j->cinfo);
     return false;
   }
-  const J_COLOR_SPACE in = j->cinfo.jpeg_color_space;
-  const bool cmyk = in == JCS_CMYK || in == JCS_YCCK;
   // Colour stays in YCbCr so the full-range conversion below is the only one; chroma is repeated, not
   // smoothed, across its block.
   j->cinfo.out_color_space = cmyk ? JCS_CMYK : (in == JCS_GRAYSCALE ? JCS_GRAYSCALE : (in == JCS_RGB ? JCS_RGB : JCS_YCbCr));
@@ -122,6 +130,15 @@ Result<RGBAPicture> decodeJpeg(std::span<const std::uint8_t> bytes, std::int64_t
     return fail(format("jpeg: %s", job->ctx.err));
   }
   return std::move(job->out);
+}
+
+// Straight alpha: colour as stored. Premultiplied: colour scaled by alpha on the 16-bit scale.
+void premultiplyInPlace(RGBAPicture& pic) {
+  for (std::size_t i = 0; i < pic.pix.size(); i += 4) {
+    const std::uint8_t a = pic.pix[i + 3];
+    if (a == 255) continue;
+    for (int c = 0; c < 3; ++c) pic.pix[i + c] = premul8(pic.pix[i + c], a);
+  }
 }
 
 // ---- GIF ----
@@ -199,7 +216,7 @@ Result<RGBAPicture> decodeGif(std::span<const std::uint8_t> bytes, std::int64_t 
 
 // ---- WebP ----
 
-Result<RGBAPicture> decodeWebp(std::span<const std::uint8_t> bytes, std::int64_t maxPixels) {
+Result<RGBAPicture> decodeWebp(std::span<const std::uint8_t> bytes, std::int64_t maxPixels, AlphaForm alpha) {
   WebPBitstreamFeatures f;
   if (WebPGetFeatures(bytes.data(), bytes.size(), &f) != VP8_STATUS_OK) return fail("webp: invalid header");
   auto pic = newPicture(f.width, f.height, maxPixels, "webp");
@@ -207,11 +224,7 @@ Result<RGBAPicture> decodeWebp(std::span<const std::uint8_t> bytes, std::int64_t
   // Lossy WebP is limited-range video YUV: libwebp's own conversion gives its true colours.
   if (!WebPDecodeRGBAInto(bytes.data(), bytes.size(), pic->pix.data(), pic->pix.size(), static_cast<int>(pic->stride)))
     return fail("webp: decode failed");
-  for (std::size_t i = 0; i < pic->pix.size(); i += 4) {
-    const std::uint8_t a = pic->pix[i + 3];
-    if (a == 255) continue;
-    for (int c = 0; c < 3; ++c) pic->pix[i + c] = premul8(pic->pix[i + c], a);
-  }
+  if (alpha == AlphaForm::Premultiplied) premultiplyInPlace(*pic);
   return std::move(*pic);
 }
 
@@ -230,7 +243,7 @@ void ycbcrFullRGB(std::uint8_t y, std::uint8_t cb, std::uint8_t cr, std::uint8_t
   *b = clip(yy + 116130 * cb1);
 }
 
-RGBAPicture rgbaFromPng(const PngImage& img) {
+RGBAPicture rgbaFromPng(const PngImage& img, AlphaForm alpha) {
   RGBAPicture p;
   p.w = img.w;
   p.h = img.h;
@@ -250,24 +263,36 @@ RGBAPicture rgbaFromPng(const PngImage& img) {
       if (ch == 4) a = s16(3);
     }
     std::uint8_t* o = p.pix.data() + 4 * i;
-    for (int k = 0; k < 3; ++k) o[k] = static_cast<std::uint8_t>((c[k] * a / 0xffffu) >> 8);
+    if (alpha == AlphaForm::Straight) {
+      for (int k = 0; k < 3; ++k) o[k] = static_cast<std::uint8_t>(c[k] >> 8);
+    } else {
+      for (int k = 0; k < 3; ++k) o[k] = static_cast<std::uint8_t>((c[k] * a / 0xffffu) >> 8);
+    }
     o[3] = static_cast<std::uint8_t>(a >> 8);
   }
   return p;
 }
 
-Result<RGBAPicture> decodePicture(std::span<const std::uint8_t> b, std::int64_t maxPixels) {
+Result<JpegHeader> readJpegHeader(std::span<const std::uint8_t> bytes) {
+  auto job = std::make_unique<JpegJob>();
+  job->in = bytes;
+  job->headerOnly = true;
+  if (!jpegRun(job.get())) return fail(format("jpeg: %s", job->ctx.err));
+  return JpegHeader{job->w, job->h, job->cmyk};
+}
+
+Result<RGBAPicture> decodePicture(std::span<const std::uint8_t> b, std::int64_t maxPixels, AlphaForm alpha) {
   static constexpr std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   if (b.size() >= 8 && std::memcmp(b.data(), kPng, 8) == 0) {
     auto png = decodePng(b, maxPixels);
     if (!png) return std::unexpected(png.error());
-    return rgbaFromPng(*png);
+    return rgbaFromPng(*png, alpha);
   }
   if (b.size() >= 3 && b[0] == 0xff && b[1] == 0xd8 && b[2] == 0xff) return decodeJpeg(b, maxPixels);
   if (b.size() >= 6 && (std::memcmp(b.data(), "GIF87a", 6) == 0 || std::memcmp(b.data(), "GIF89a", 6) == 0))
     return decodeGif(b, maxPixels);
   if (b.size() >= 12 && std::memcmp(b.data(), "RIFF", 4) == 0 && std::memcmp(b.data() + 8, "WEBP", 4) == 0)
-    return decodeWebp(b, maxPixels);
+    return decodeWebp(b, maxPixels, alpha);
   return fail("image: unknown format");
 }
 
