@@ -4,13 +4,18 @@
 #include <vector>
 
 #include "base/shared_patterns.h"
+#include "app/startup_switches.h"
+#include "audio/audio_stops.h"
 #include "base/startup_shared.h"
+#include "camera/camera_shared.h"
+#include "control/ctl_gate.h"
 #include "effects/catalog/startup_content.h"
 #include "effects/catalog/startup_lookups.h"
 #include "effects/catalog/fx_catalog_extras.h"
 #include "effects/builtin/modern_chain.h"
 #include "effects/core/fx_families.h"
 #include "effects/core/fx_math.h"
+#include "effects/core/fx_shared_state.h"
 #include "effects/core/fx_room.h"
 #include "effects/families/play/play_kinds.h"
 #include "mapping/t3_lut.h"

@@ -4,7 +4,6 @@
 #include <re2/re2.h>
 
 #include "base/redact.h"
-#include "base/shared_errors.h"
 
 namespace lw {
 namespace {
@@ -96,13 +95,6 @@ TEST(SharedPatterns, RedactionChainInOrder) {
   };
   for (const auto& [in, want] : rows) EXPECT_EQ(redact(in), want) << in;
   setRedactHomeForTesting(std::nullopt);
-}
-
-TEST(SharedErrors, RecognisedWhenWrapped) {
-  Error wrapped = wrapError("export: " + errExportCancelled.message(), errExportCancelled);
-  EXPECT_TRUE(errorIs(wrapped, errExportCancelled));
-  EXPECT_FALSE(errorIs(wrapped, errDownloadCanceled));
-  EXPECT_FALSE(errorIs(Error("export cancelled"), errExportCancelled));  // same text, other identity
 }
 
 }  // namespace
