@@ -62,6 +62,30 @@ struct JpegJob {
   std::vector<std::uint8_t> row;
 };
 
+// One decoded row in the output colour space to R, G, B, 255; the kind is decided once per row.
+void convertJpegRow(J_COLOR_SPACE space, const std::uint8_t* s, int ch, std::int64_t w, std::uint8_t* o) {
+  switch (space) {
+    case JCS_GRAYSCALE:
+      for (std::int64_t x = 0; x < w; ++x, o += 4, s += ch) o[0] = o[1] = o[2] = s[0], o[3] = 255;
+      break;
+    case JCS_RGB:
+      for (std::int64_t x = 0; x < w; ++x, o += 4, s += ch) o[0] = s[0], o[1] = s[1], o[2] = s[2], o[3] = 255;
+      break;
+    case JCS_YCbCr:
+      for (std::int64_t x = 0; x < w; ++x, o += 4, s += ch) {
+        ycbcrFullRGB(s[0], s[1], s[2], &o[0], &o[1], &o[2]);
+        o[3] = 255;
+      }
+      break;
+    default:  // Adobe CMYK is stored inverted: each value is 255 minus the ink
+      for (std::int64_t x = 0; x < w; ++x, o += 4, s += ch) {
+        for (int c = 0; c < 3; ++c) o[c] = static_cast<std::uint8_t>(s[c] * s[3] / 255);
+        o[3] = 255;
+      }
+      break;
+  }
+}
+
 bool jpegRun(JpegJob* j) {
   j->cinfo.err = jpeg_std_error(&j->ctx.mgr);
   j->ctx.mgr.error_exit = jpegError;
@@ -102,19 +126,7 @@ bool jpegRun(JpegJob* j) {
     const std::int64_t y = j->cinfo.output_scanline;
     JSAMPROW rows[1] = {j->row.data()};
     jpeg_read_scanlines(&j->cinfo, rows, 1);
-    std::uint8_t* o = j->out.pix.data() + y * j->out.stride;
-    for (std::int64_t x = 0; x < w; ++x, o += 4) {
-      const std::uint8_t* s = j->row.data() + x * ch;
-      switch (j->cinfo.out_color_space) {
-        case JCS_GRAYSCALE: o[0] = o[1] = o[2] = s[0]; break;
-        case JCS_RGB: o[0] = s[0], o[1] = s[1], o[2] = s[2]; break;
-        case JCS_YCbCr: ycbcrFullRGB(s[0], s[1], s[2], &o[0], &o[1], &o[2]); break;
-        default:  // Adobe CMYK is stored inverted: each value is 255 minus the ink
-          for (int c = 0; c < 3; ++c) o[c] = static_cast<std::uint8_t>(s[c] * s[3] / 255);
-          break;
-      }
-      o[3] = 255;
-    }
+    convertJpegRow(j->cinfo.out_color_space, j->row.data(), ch, w, j->out.pix.data() + y * j->out.stride);
   }
   jpeg_finish_decompress(&j->cinfo);
   jpeg_destroy_decompress(&j->cinfo);
