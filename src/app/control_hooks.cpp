@@ -27,7 +27,8 @@ std::shared_ptr<CtlHost> makeCtlHost(App& a) {
 
   // Stand-ins until the camera capture and the dot calibration engine are part of the program. The camera
   // slots stay empty: the status then reports no camera and "exposure_lock" answers that the capture path
-  // has no camera controls.
+  // has no camera controls. The calibration start stays empty too, so "calibrate" answers that
+  // calibration is unavailable instead of accepting a calibration that cannot run.
   host->stopAllCalibrations = [] {
     cameraCommandBegin();  // supersedes every queued camera workflow
     logf("Stop all calibrations requested. Active and queued measurement workflows cancelled; waiting for owner "
@@ -36,12 +37,6 @@ std::shared_ptr<CtlHost> makeCtlHost(App& a) {
   host->resetCalibrationResult = [] {
     logf("Reset calibration: not available in this build; the mapping is unchanged.");
     return false;
-  };
-  host->startCalibration = [](const std::string& mode) {
-    goTask("local calibration", [mode] {
-      logf("Local calibration (%s) could not run: the camera calibration engine is not available in this build.",
-           mode);
-    });
   };
   return host;
 }

@@ -469,6 +469,7 @@ int runProgram(const std::vector<std::string>& args, const GuiHooks& hooks) {
   a.dataDir = dataDir();
   a.services.inform = [](const std::string& title, const std::string& text) { inform(title, text); };
   if (args.size() == 1 && args[0] == "--mcp-stdio") {
+    ignoreBrokenPipe();  // a client that stops reading ends the session through its write error
     if (auto s = ctlMCPServeSession(stdin, stdout); !s) {
       std::fprintf(stderr, "MCP stdio ended: %s\n", s.error().message().c_str());
     }
