@@ -33,6 +33,14 @@ Result<RgbaImage> historyDecode(std::string_view bytes) {
   return static_cast<Result<RgbaImage> (*)(std::string_view)>(&decodePicture)(bytes);
 }
 
+// The renderer's picture cache over dir reads name to want's pixels.
+void expectCacheReads(const testing::TempDir& dir, const std::string& name, const RGBAPicture& want) {
+  PictureCache cache(dir.path());
+  const auto cached = cache.image(name);
+  ASSERT_NE(cached, nullptr);
+  EXPECT_EQ(cached->pix, want.pix);
+}
+
 TEST(PictureCallers, OneJpegReadsToTheSamePixelsEverywhere) {
   const std::string jpeg = fixture("photo420.jpg");
   auto ref = decodePicture(asBytes(jpeg));
@@ -46,10 +54,7 @@ TEST(PictureCallers, OneJpegReadsToTheSamePixelsEverywhere) {
 
   testing::TempDir dir;
   testing::writeFile(dir / "photo.jpg", jpeg);
-  PictureCache cache(dir.path());
-  const auto cached = cache.image("photo.jpg");
-  ASSERT_NE(cached, nullptr);
-  EXPECT_EQ(cached->pix, ref->pix);
+  expectCacheReads(dir, "photo.jpg", *ref);
 
   auto codec = decodePicture(std::string_view(jpeg), kDefaultPictureMaxPixels);
   ASSERT_TRUE(codec) << codec.error().message();
@@ -83,10 +88,7 @@ TEST(PictureCallers, CmykIsShownByTheRendererAndRefusedByTheOtherReaders) {
   EXPECT_EQ(ref->w, 24);
   testing::TempDir dir;
   testing::writeFile(dir / "cmyk.jpg", cmyk);
-  PictureCache cache(dir.path());
-  const auto cached = cache.image("cmyk.jpg");
-  ASSERT_NE(cached, nullptr);
-  EXPECT_EQ(cached->pix, ref->pix);
+  expectCacheReads(dir, "cmyk.jpg", *ref);
 
   const std::string refused = "jpeg: CMYK pictures are not supported";
   auto codec = decodePicture(std::string_view(cmyk), kDefaultPictureMaxPixels);

@@ -20,7 +20,12 @@ Wait pollOne(int fd, short events, int ms) {
   return r == 0 ? Wait::TimedOut : Wait::Ready;
 }
 
-bool retryable(int e) { return e == EINTR || e == EAGAIN || e == EWOULDBLOCK; }
+// -1, or the retry code of an interrupted or would-block call.
+std::int64_t failureCode(int e) {
+  if (e == EINTR) return kInterrupted;
+  if (e == EAGAIN || e == EWOULDBLOCK) return kWouldBlock;
+  return -1;
+}
 
 std::string peerAddress(const sockaddr_storage& ss) {
   char buf[INET6_ADDRSTRLEN] = {};
@@ -34,8 +39,8 @@ std::string peerAddress(const sockaddr_storage& ss) {
 
 }  // namespace
 
-int listenLoopback(int port, int backlog, int& boundPort) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+int listenLoopback(int port, int backlog, int& boundPort, bool nonBlocking) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
   if (fd < 0) return -1;
   int on = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -43,7 +48,7 @@ int listenLoopback(int port, int backlog, int& boundPort) {
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<std::uint16_t>(port));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, backlog) != 0) {
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, backlog > 0 ? backlog : SOMAXCONN) != 0) {
     const int e = errno;
     ::close(fd);
     errno = e;
@@ -55,10 +60,11 @@ int listenLoopback(int port, int backlog, int& boundPort) {
   return fd;
 }
 
-std::optional<Accepted> acceptOn(int listenFd) {
+std::optional<Accepted> acceptOn(int listenFd, bool nonBlocking) {
   sockaddr_storage ss{};
   socklen_t len = sizeof ss;
-  const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&ss), &len, SOCK_CLOEXEC);
+  const int fd =
+      ::accept4(listenFd, reinterpret_cast<sockaddr*>(&ss), &len, SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0));
   if (fd < 0) return std::nullopt;
   return Accepted{fd, peerAddress(ss)};
 }
@@ -86,15 +92,28 @@ Wait waitReadableOrHangUp(int fd, int ms, bool& hungUp) {
   return Wait::Ready;
 }
 
+Wait waitAny(std::vector<WaitItem>& items, int ms) {
+  std::vector<pollfd> fds;
+  fds.reserve(items.size());
+  for (const WaitItem& it : items) fds.push_back({it.fd, static_cast<short>(it.wantRead ? POLLIN : 0), 0});
+  const int r = ::poll(fds.data(), fds.size(), ms);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    items[i].event = r > 0 && fds[i].revents != 0;
+    items[i].readable = r > 0 && (fds[i].revents & POLLIN) != 0;
+  }
+  if (r < 0) return errno == EINTR ? Wait::Interrupted : Wait::Failed;
+  return r == 0 ? Wait::TimedOut : Wait::Ready;
+}
+
 std::int64_t recvSome(int fd, char* buf, std::size_t n, bool dontWait) {
   const ssize_t got = ::recv(fd, buf, n, dontWait ? MSG_DONTWAIT : 0);
-  if (got < 0) return retryable(errno) ? kRetry : -1;
+  if (got < 0) return failureCode(errno);
   return got;
 }
 
 std::int64_t sendSome(int fd, const char* data, std::size_t n) {
   const ssize_t sent = ::send(fd, data, n, MSG_NOSIGNAL);
-  if (sent < 0) return retryable(errno) ? kRetry : -1;
+  if (sent < 0) return failureCode(errno);
   return sent;
 }
 
