@@ -24,7 +24,7 @@
 #include "audio/spatial_helper.h"
 #include "calibration/outline_fixture_boot.h"
 #include "calibration/start_run.h"
-#include "camera/camera_test_boot.h"
+#include "app/camera_check.h"
 #include "camera/vc_startup_restore.h"
 #include "components/update_check.h"
 #include "control/mcp_entry.h"
@@ -380,6 +380,7 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
     return 0;
   }
   logf("Startup: control window built.");
+  cameraStartupRecall(a);
   step(hooks, "control window built");
   autoOpenProjector();
   logf("Startup: auto-open check done.");
