@@ -255,17 +255,15 @@ void ycbcrFullRGB(std::uint8_t y, std::uint8_t cb, std::uint8_t cr, std::uint8_t
   *b = clip(yy + 116130 * cb1);
 }
 
-RGBAPicture rgbaFromPng(const PngImage& img, AlphaForm alpha) {
-  RGBAPicture p;
-  p.w = img.w;
-  p.h = img.h;
-  p.stride = 4 * img.w;
-  p.pix.assign(static_cast<std::size_t>(4 * img.w * img.h), 0);
-  const std::size_t n = static_cast<std::size_t>(img.w * img.h);
-  const int ch = img.channels;
+namespace {
+
+// PNG samples (one per channel, widened to 16 bits as s·0x101 when 8-bit) to RGBA: grey spreads to all three
+// colours, alpha is 0xffff without an alpha channel, and premultiplication happens on the 16-bit scale.
+template <class Sample, bool Sixteen>
+void pngPixelsToRGBA(const Sample* src, std::size_t n, int ch, AlphaForm alpha, std::uint8_t* out) {
   for (std::size_t i = 0; i < n; ++i) {
-    const std::uint16_t* s = img.samples.data() + i * static_cast<std::size_t>(ch);
-    auto s16 = [&](int k) -> std::uint32_t { return img.sixteen ? s[k] : s[k] * 0x101u; };
+    const Sample* s = src + i * static_cast<std::size_t>(ch);
+    auto s16 = [&](int k) -> std::uint32_t { return Sixteen ? s[k] : s[k] * 0x101u; };
     std::uint32_t c[3], a = 0xffff;
     if (ch <= 2) {
       c[0] = c[1] = c[2] = s16(0);
@@ -274,13 +272,49 @@ RGBAPicture rgbaFromPng(const PngImage& img, AlphaForm alpha) {
       c[0] = s16(0), c[1] = s16(1), c[2] = s16(2);
       if (ch == 4) a = s16(3);
     }
-    std::uint8_t* o = p.pix.data() + 4 * i;
+    std::uint8_t* o = out + 4 * i;
     if (alpha == AlphaForm::Straight) {
       for (int k = 0; k < 3; ++k) o[k] = static_cast<std::uint8_t>(c[k] >> 8);
     } else {
       for (int k = 0; k < 3; ++k) o[k] = static_cast<std::uint8_t>((c[k] * a / 0xffffu) >> 8);
     }
     o[3] = static_cast<std::uint8_t>(a >> 8);
+  }
+}
+
+RGBAPicture emptyRGBA(std::int64_t w, std::int64_t h) {
+  RGBAPicture p;
+  p.w = w;
+  p.h = h;
+  p.stride = 4 * w;
+  p.pix.assign(static_cast<std::size_t>(4 * w * h), 0);
+  return p;
+}
+
+}  // namespace
+
+RGBAPicture rgbaFromPng(const PngImage& img, AlphaForm alpha) {
+  RGBAPicture p = emptyRGBA(img.w, img.h);
+  const std::size_t n = static_cast<std::size_t>(img.w * img.h);
+  if (img.sixteen) {
+    pngPixelsToRGBA<std::uint16_t, true>(img.samples.data(), n, img.channels, alpha, p.pix.data());
+  } else {
+    pngPixelsToRGBA<std::uint16_t, false>(img.samples.data(), n, img.channels, alpha, p.pix.data());
+  }
+  return p;
+}
+
+RGBAPicture rgbaFromPngRows(const PngRows& rows, AlphaForm alpha) {
+  RGBAPicture p = emptyRGBA(rows.w, rows.h);
+  const std::size_t n = static_cast<std::size_t>(rows.w * rows.h);
+  if (rows.sixteen) {
+    std::vector<std::uint16_t> wide(n * static_cast<std::size_t>(rows.channels));
+    std::memcpy(wide.data(), rows.raw.data(), wide.size() * 2);
+    pngPixelsToRGBA<std::uint16_t, true>(wide.data(), n, rows.channels, alpha, p.pix.data());
+  } else if (rows.channels == 4 && alpha == AlphaForm::Straight) {
+    std::memcpy(p.pix.data(), rows.raw.data(), n * 4);  // already R, G, B, A as stored
+  } else {
+    pngPixelsToRGBA<std::uint8_t, false>(rows.raw.data(), n, rows.channels, alpha, p.pix.data());
   }
   return p;
 }
@@ -296,9 +330,9 @@ Result<JpegHeader> readJpegHeader(std::span<const std::uint8_t> bytes) {
 Result<RGBAPicture> decodePicture(std::span<const std::uint8_t> b, std::int64_t maxPixels, AlphaForm alpha) {
   static constexpr std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   if (b.size() >= 8 && std::memcmp(b.data(), kPng, 8) == 0) {
-    auto png = decodePng(b, maxPixels);
+    auto png = decodePngRows(b, maxPixels);
     if (!png) return std::unexpected(png.error());
-    return rgbaFromPng(*png, alpha);
+    return rgbaFromPngRows(*png, alpha);
   }
   if (b.size() >= 3 && b[0] == 0xff && b[1] == 0xd8 && b[2] == 0xff) return decodeJpeg(b, maxPixels);
   if (b.size() >= 6 && (std::memcmp(b.data(), "GIF87a", 6) == 0 || std::memcmp(b.data(), "GIF89a", 6) == 0))

@@ -44,8 +44,9 @@ struct JpegHeader {
 // The size and colour model of a JPEG, from its header alone.
 Result<JpegHeader> readJpegHeader(std::span<const std::uint8_t> bytes);
 
-// The RGBA form of a decoded PNG (any kind and depth).
+// The RGBA form of a decoded PNG (any kind and depth), from its samples or from libpng's rows.
 RGBAPicture rgbaFromPng(const PngImage& img, AlphaForm alpha = AlphaForm::Premultiplied);
+RGBAPicture rgbaFromPngRows(const PngRows& rows, AlphaForm alpha = AlphaForm::Premultiplied);
 
 // One byte per pixel, row-major, the picture's alpha; none when every pixel is fully opaque.
 std::optional<std::vector<std::uint8_t>> alphaPlane(const RGBAPicture& pic);
