@@ -1,7 +1,5 @@
 #include "render/output_cube.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -14,6 +12,7 @@
 #include "base/format.h"
 #include "base/log.h"
 #include "base/row_dispatch.h"
+#include "platform/file_system.h"
 #include "project/project.h"
 #include "render/frame.h"
 
@@ -210,24 +209,23 @@ void OutputStage::examineIn(State& s, std::uint64_t gen, const std::string& p) {
     s.setCube(nullptr);
     s.failed = true;
   };
-  struct ::stat sb {};
-  if (::stat(p.c_str(), &sb) != 0) {
-    const std::string why = format("stat %s: %s", p, std::strerror(errno));
+  const Result<FileFacts> facts = fileFacts(p);
+  if (!facts) {
+    const std::string why = facts.error().message();
     failWith(p + "|stat", format("Output color LUT %q unreadable (%v) - passthrough, show unaffected.", p, why));
     return;
   }
-  if (!S_ISREG(sb.st_mode)) {
+  if (!facts->regular) {
     failWith(p + "|notregular", format("Output color LUT %q is not a regular file - passthrough, show unaffected.", p));
     return;
   }
-  const auto size = static_cast<std::int64_t>(sb.st_size);
+  const std::int64_t size = facts->size;
   if (static_cast<std::uintmax_t>(size) > kCubeFileCap) {
     failWith(p + "|toobig",
              format("Output color LUT %q is %d bytes (cap 8 MB) - passthrough, show unaffected.", p, size));
     return;
   }
-  const std::int64_t mtimeNs =
-      static_cast<std::int64_t>(sb.st_mtim.tv_sec) * 1'000'000'000 + static_cast<std::int64_t>(sb.st_mtim.tv_nsec);
+  const std::int64_t mtimeNs = facts->mtimeNs;
   const std::string k = format("%s|%d|%d", p, mtimeNs, size);
   {
     std::lock_guard lk(s.mu);
