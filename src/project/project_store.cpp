@@ -145,11 +145,10 @@ Status Project::save(const std::filesystem::path& path) {
   }
   if (h.postEncode) h.postEncode(*this);
   if (!bytes) return fail(bytes.error());
+  auto saved = std::make_shared<const std::string>(std::move(*bytes));
   dropCorruptMain(path);
-  Status written = writeFileAtomic(path, *bytes);
-  if (h.postSave) {
-    if (auto saved = decodeProject(*bytes)) h.postSave(*saved, path, written);
-  }
+  Status written = writeFileAtomic(path, *saved);
+  if (h.postSave) h.postSave(saved, path, written);
   return written;
 }
 

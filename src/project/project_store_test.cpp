@@ -152,9 +152,9 @@ class SaveTest : public ::testing::Test {
       log.calls.push_back("post");
       p.name.resize(p.name.size() - 7);
     });
-    setPostSaveHook([this](const Project& p, const fs::path& path, const Status& st) {
+    setPostSaveHook([this](const std::shared_ptr<const std::string>& bytes, const fs::path& path, const Status& st) {
       log.calls.push_back("saved");
-      log.saved = p;
+      if (auto p = decodeProject(*bytes)) log.saved = *p;
       log.savedPath = path;
       log.result = st;
     });
