@@ -244,6 +244,37 @@ void writeBak(const fs::path& bakPath, std::string_view data, mode_t mode, bool 
   if (renameRetry((*tmp)->path(), bakPath)) (*tmp)->release();
 }
 
+// Makes the file about to be replaced the .bak copy by linking it under that name, which costs nothing
+// however large it is: a save never rewrites a file in place, so the old content stays as it is. True when
+// done, or when there is nothing to keep (no file, or an empty one); false when a copy must be written
+// instead (no links on this file system, or permission bits the copy must not keep).
+bool linkBak(const fs::path& path, bool privateFile) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return true;
+  if (S_ISREG(st.st_mode) && st.st_size == 0) return true;
+  if (!S_ISREG(st.st_mode) || (privateFile && (st.st_mode & 0777) != kPrivateMode)) return false;
+  const fs::path bak = withSuffix(path, ".bak");
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path tmp = withSuffix(bak, "." + std::to_string(randomDigits()) + ".tmp");
+    if (::link(path.c_str(), tmp.c_str()) != 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    // The file linked may be a newer one than the one looked at above (another save): go by the link.
+    struct stat linked {};
+    if (::lstat(tmp.c_str(), &linked) != 0) return false;
+    const bool renamed = linked.st_size > 0 && ::rename(tmp.c_str(), bak.c_str()) == 0;
+    // A rename between two names of one file does nothing: the .bak already was this file.
+    struct stat left {};
+    if (::lstat(tmp.c_str(), &left) == 0 && left.st_dev == linked.st_dev && left.st_ino == linked.st_ino) {
+      ::unlink(tmp.c_str());
+    }
+    if (linked.st_size == 0) return true;
+    return renamed;
+  }
+  return false;
+}
+
 Status writeAtomic(const fs::path& path, std::string_view data, bool privateFile) {
   // A plain write keeps the permission bits of the file it replaces, so a file that was made private
   // stays private; a new file gets the usual 0666 less the umask.
@@ -265,8 +296,10 @@ Status writeAtomic(const fs::path& path, std::string_view data, bool privateFile
   if (::fsync(t.fd().get()) != 0) return fail(osError("sync", t.path(), errno));
   if (int e = t.fd().close(); e != 0) return fail(osError("close", t.path(), e));
 
-  if (auto old = readWithMode(path); old && !old->bytes.empty()) {
-    writeBak(withSuffix(path, ".bak"), old->bytes, privateFile ? kPrivateMode : (old->mode & 0777), true);
+  if (!linkBak(path, privateFile)) {
+    if (auto old = readWithMode(path); old && !old->bytes.empty()) {
+      writeBak(withSuffix(path, ".bak"), old->bytes, privateFile ? kPrivateMode : (old->mode & 0777), true);
+    }
   }
   if (auto r = renameRetry(t.path(), path); !r) return r;
   t.release();
