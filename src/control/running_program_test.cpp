@@ -1,11 +1,18 @@
 // The real program, headless, with a three-scene project in a private data folder: the command-line client
 // and the official MCP client library drive it through its control socket.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "base/data_dir.h"
 #include "base/json.h"
@@ -109,6 +116,8 @@ TEST_F(ControlRunningProgram, CommandLineClientChangesTheScene) {
       {{"--ctl=next"}, 2, "Middle"},
       {{"--ctl=status"}, 2, "Middle"},
       {{"--ctl=scene", "--scene=3"}, 3, "Finale"},
+      {{"--ctl=scene", "--scene=9223372036854775807"}, 1, "Opening"},  // the largest number wraps too
+      {{"--ctl=scene", "--scene=3"}, 3, "Finale"},
       {{"-ctl", "state"}, 3, "Finale"},
       {{"--ctl", "skip"}, 1, "Opening"},  // a manual step wraps around
   };
@@ -156,8 +165,8 @@ TEST_F(ControlRunningProgram, CommandLineClientChangesTheScene) {
   EXPECT_EQ(runClient({"--ctl=scene", "--scene=0"}), "{\"error\":\"invalid scene index\",\"ok\":false}\n");
   EXPECT_EQ(runClient({"--ctl=next", "--token=00000000000000000000000000000000"}),
             "{\"error\":\"control returned HTTP 403\",\"ok\":false}\n");
-  EXPECT_NE(runClient({"--ctl=calibrate", "--mode=super"}).find("\"message\":\"accepted: calibration started"),
-            std::string::npos);
+  EXPECT_NE(runClient({"--ctl=calibrate", "--mode=super"}).find("\"ok\":false,"), std::string::npos);
+  EXPECT_NE(runClient({"--ctl=calibrate"}).find("\"message\":\"calibration unavailable: "), std::string::npos);
 }
 
 TEST_F(ControlRunningProgram, ASecondCopyLeavesTheListeningCopysTokenAlone) {
@@ -215,6 +224,74 @@ TEST_F(ControlRunningProgram, OfficialMcpClientDrivesTheProgram) {
   auto v = json::parse(runClient({"--ctl=status"}));
   ASSERT_TRUE(v);
   EXPECT_EQ(v->findExact("scene")->toInt().value_or(0), 1);
+}
+
+// The MCP mode with nobody reading its standard output: the first reply cannot be written, and the process
+// says so on standard error and ends normally instead of being killed by the broken pipe.
+TEST(McpProgram, AClosedStandardOutputEndsThroughTheErrorPath) {
+  const std::string exe = (executableDir() / "lumaweave").string();
+  if (!fs::exists(exe)) GTEST_SKIP() << "the program is not built beside the tests (" << exe << ")";
+  testing::TempDir dir;
+  int in[2], out[2], err[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+  close(out[0]);  // the reader is gone before the program starts
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+  // The program gets the default action for a broken pipe whatever this test process does with it.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  const std::string appData = "LOCALAPPDATA=" + dir.path().string(), home = "HOME=" + dir.path().string();
+  std::vector<std::string> args = {"/usr/bin/env", appData, home, exe, "--mcp-stdio"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, argv[0], &fa, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  posix_spawnattr_destroy(&attr);
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  ASSERT_EQ(spawned, 0);
+  const std::string init =
+      R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})"
+      "\n";
+  EXPECT_EQ(write(in[1], init.data(), init.size()), static_cast<ssize_t>(init.size()));
+  close(in[1]);
+  std::string errText;
+  char buf[512];
+  for (int i = 0; i < 600; ++i) {  // at most 60 s
+    pollfd p{err[0], POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    const ssize_t n = read(err[0], buf, sizeof buf);
+    if (n <= 0) break;
+    errText.append(buf, static_cast<std::size_t>(n));
+  }
+  close(err[0]);
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 600 && done == 0; ++i) {
+    done = waitpid(pid, &status, WNOHANG);
+    if (done == 0) std::this_thread::sleep_for(100ms);
+  }
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "the MCP process did not end";
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(errText, "MCP stdio ended: write error on standard output\n");
 }
 
 }  // namespace
