@@ -41,7 +41,9 @@ void cameraBusy(const std::string& holder, const std::string& requester) {
   logf("Camera handover: stopping %s before %s; waiting for camera and projector restoration.", holder, requester);
 }
 
-bool cameraAcquire(const std::string& name) {
+}  // namespace
+
+bool cameraHandOver(const std::string& name) {
   if (cameraJobPassive(name) || name == "the live view") return true;
   if (auto s = camRunningSession()) {
     stopCameraOwned(s);
@@ -54,6 +56,8 @@ bool cameraAcquire(const std::string& name) {
   logf("Camera handover refused: previous camera worker still owns its driver. Nothing new started.");
   return false;
 }
+
+namespace {
 
 // A camera that sees exactly the projector's picture, scaled to 640x480.
 SimulatedCamera projectorCamera() {
@@ -87,7 +91,7 @@ void registerCameraHooks() {
   CameraJobHooks h;
   h.superseded = [] { return cameraCommandSuperseded(); };
   h.busy = cameraBusy;
-  h.acquire = cameraAcquire;
+  h.acquire = cameraHandOver;
   h.pauseShow = calibrationPause;
   setCameraJobHooks(std::move(h));
   app().services.camJobRunning = [] { return camJobRunning(); };

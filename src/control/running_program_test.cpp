@@ -17,6 +17,7 @@
 #include "base/data_dir.h"
 #include "base/json.h"
 #include "platform/process.h"
+#include "media/picture_decode.h"
 #include "testing/temp_dir.h"
 
 namespace lw {
@@ -59,8 +60,10 @@ class ControlRunningProgram : public ::testing::Test {
     exe_ = (executableDir() / "lumaweave").string();
     if (!fs::exists(exe_)) GTEST_SKIP() << "the program is not built beside the tests (" << exe_ << ")";
     testing::writeFile(dir_ / "Lumaweave" / "projects" / "show.json", kShow);
-    auto c = ChildProcess::start({exe_}, {"LW_PLATFORM=headless", "LOCALAPPDATA=" + dir_.path().string(),
-                                          "HOME=" + dir_.path().string(), "LW_CTL_TEST_PORT=0"});
+    std::vector<std::string> env{"LW_PLATFORM=headless", "LOCALAPPDATA=" + dir_.path().string(),
+                                 "HOME=" + dir_.path().string(), "LW_CTL_TEST_PORT=0"};
+    env.insert(env.end(), extraEnv_.begin(), extraEnv_.end());
+    auto c = ChildProcess::start({exe_}, env);
     ASSERT_TRUE(c) << c.error().message();
     program_ = std::move(*c);
     const std::string up = "Control socket: up on http://127.0.0.1:";
@@ -103,7 +106,48 @@ class ControlRunningProgram : public ::testing::Test {
   std::string exe_;
   std::unique_ptr<ChildProcess> program_;
   int port_ = 0;
+  std::vector<std::string> extraEnv_;
 };
+
+// The program with a simulated camera that films its own projector picture, running its camera test.
+class ControlRunningCamera : public ControlRunningProgram {
+ protected:
+  ControlRunningCamera() { extraEnv_ = {"LW_SIM_CAMERA=1", "LW_CAMTEST=1"}; }
+};
+
+TEST_F(ControlRunningCamera, CameraTestOpensTheSimulatedCameraAndSavesASnapshot) {
+  ASSERT_TRUE(program_->readUntil(
+      [&](const std::string&) { return log().find("Camera test: connecting to camera 0...") != std::string::npos; },
+      60s))
+      << log();
+  // While the test holds the camera, the socket reports it open.
+  bool open = false;
+  for (int i = 0; i < 40 && !open; ++i) {
+    auto v = json::parse(runClient({"--ctl=status"}));
+    ASSERT_TRUE(v);
+    const json::Value* cam = v->findExact("camera_open");
+    open = cam && cam->asBool();
+    if (!open) std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(open) << log();
+  const std::string saved = "Saved a camera snapshot to ";
+  ASSERT_TRUE(program_->readUntil(
+      [&](const std::string&) { return log().find(saved) != std::string::npos; }, 60s))
+      << log();
+  const std::string text = log();
+  EXPECT_NE(text.find("Camera OK: "), std::string::npos) << text;
+  EXPECT_NE(text.find(", 640x480, mean brightness "), std::string::npos) << text;
+  const auto at = text.find(saved) + saved.size();
+  const std::string path = text.substr(at, text.find_first_of("\r\n", at) - at);
+  auto bytes = testing::readFile(path);
+  auto pic = decodePicture(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                                          bytes.size()));
+  ASSERT_TRUE(pic) << path;
+  EXPECT_EQ(pic->w, 640);
+  EXPECT_EQ(pic->h, 480);
+  EXPECT_TRUE(path.ends_with(".png")) << path;
+  EXPECT_NE(path.find("camera-snapshot-"), std::string::npos);
+}
 
 TEST_F(ControlRunningProgram, CommandLineClientChangesTheScene) {
   struct Step {
