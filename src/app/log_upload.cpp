@@ -1,7 +1,5 @@
 #include "app/log_upload.h"
 
-#include <sys/random.h>
-
 #include <cstdlib>
 #include <future>
 #include <memory>
@@ -15,6 +13,7 @@
 #include "base/redact.h"
 #include "base/task.h"
 #include "platform/dialogs.h"
+#include "platform/file_system.h"
 #include "platform/process.h"
 
 namespace lw {
@@ -243,13 +242,8 @@ std::string LogSync::installID() {
   std::string fresh;
   store().update([&](nativeSettings& s) {
     if (!s.InstallID.empty()) return false;
-    unsigned char b[8] = {0};
-    std::size_t got = 0;
-    while (got < sizeof b) {
-      const ssize_t n = getrandom(b + got, sizeof b - got, 0);
-      if (n <= 0) throw std::runtime_error("no random bytes for the install id");
-      got += static_cast<std::size_t>(n);
-    }
+    std::uint8_t b[8] = {0};
+    if (!systemRandomBytes(b)) throw std::runtime_error("no random bytes for the install id");
     for (unsigned char c : b) fresh += format("%02x", c);
     s.InstallID = fresh;
     return true;

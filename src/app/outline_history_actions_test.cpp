@@ -7,6 +7,7 @@
 #include "project/history_image.h"
 #include "project/outline_history.h"
 #include "project/outline_history_autosave.h"
+#include "project/project_json.h"
 #include "project/project_store.h"
 #include "platform/headless_window_system.h"
 #include "testing/log_lines.h"
@@ -69,9 +70,9 @@ struct HistoryFixture {
       questions.push_back(title + "|" + text);
       return answer;
     };
-    setPostSaveHook([this](const Project& saved, const fs::path& at, const Status& st) {
-      seen.push_back(saved);
-      outlineHistorySaveHook(saved, at, st);
+    setPostSaveHook([this](const std::shared_ptr<const std::string>& bytes, const fs::path& at, const Status& st) {
+      if (auto saved = decodeProject(*bytes)) seen.push_back(*saved);
+      outlineHistorySaveHook(bytes, at, st);
     });
     takeLogLines();
   }

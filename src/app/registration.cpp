@@ -5,13 +5,22 @@
 
 #include "app/camera_wiring.h"
 #include "base/shared_patterns.h"
+#include "ai/ai_patterns.h"
+#include "app/startup_switches.h"
+#include "audio/audio_stops.h"
 #include "base/startup_shared.h"
+#include "camera/camera_patterns.h"
+#include "camera/camera_shared.h"
+#include "components/component_patterns.h"
+#include "control/ctl_gate.h"
+#include "effects/catalog/pack_patterns.h"
 #include "effects/catalog/startup_content.h"
 #include "effects/catalog/startup_lookups.h"
 #include "effects/catalog/fx_catalog_extras.h"
 #include "effects/builtin/modern_chain.h"
 #include "effects/core/fx_families.h"
 #include "effects/core/fx_math.h"
+#include "effects/core/fx_shared_state.h"
 #include "effects/core/fx_room.h"
 #include "effects/families/play/play_kinds.h"
 #include "mapping/t3_lut.h"
@@ -19,9 +28,12 @@
 #include "effects/families/vadovi/oiq_ask_ideas.h"
 #include "effects/families/vx/vx_startup_tables.h"
 #include "effects/families/zever/zever_tables.h"
+#include "localmodels/model_patterns.h"
+#include "project/size_patterns.h"
 #include "show/ddm_themes.h"
 #include "show/show_automation.h"
 #include "show/show_themes.h"
+#include "wled/wled_patterns.h"
 
 namespace lw {
 
@@ -72,6 +84,13 @@ void runStartupRegistration() {
   (void)runStampNs();
   (void)startupSwitches();
   (void)sharedPatterns();
+  (void)aiPatterns();
+  (void)cameraPatterns();
+  (void)componentPatterns();
+  (void)modelPatterns();
+  (void)sizePatterns();
+  (void)packPatterns();
+  (void)wledPatterns();
   (void)uiQueue();
   (void)controlRequestGate();
   (void)audioReactiveStop();

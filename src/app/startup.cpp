@@ -286,6 +286,8 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
 
   setDPIAware();
   installOutlineHistorySaveHook();  // before any project is loaded or saved
+  // Versions the last exit could not store in time, on the history worker.
+  outlineHistoryAutosave().resumePending(a.dataDir / "native-maps");
   logf("Startup: displays + settings next.");
   step(hooks, "settings");
   a.st = loadSettings();
@@ -406,7 +408,8 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
   }
   pumpkinManualHalt("App closing");
   tasks.stop();
-  outlineHistoryAutosave().stop();  // recordings of the last saves finish before the run ends
+  // Recordings of the last saves finish before the run ends, or wait for the next start.
+  outlineHistoryAutosave().stopWithin(kOutlineHistoryExitBound);
   logf("closed");
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "base/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,7 +64,10 @@ class Fd {
 
 // A temporary file named base + "." + random digits + ".tmp" beside target, created exclusively with
 // the given permission bits (so it is never wider than the final file, whatever the umask), and
-// removed on destruction unless released.
+// removed on destruction unless released. Its writer holds an exclusive advisory lock on it from
+// creation until after the final rename (through a second descriptor, so closing the written one does
+// not let go): clean-up removes only temporary files nobody holds, which leaves every live save alone
+// and takes the leftovers of a process that died in the middle of one.
 class TempFile {
  public:
   static Result<std::unique_ptr<TempFile>> create(const fs::path& target, mode_t mode, bool exactMode) {
@@ -74,6 +78,7 @@ class TempFile {
       int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
       if (fd >= 0) {
         auto t = std::unique_ptr<TempFile>(new TempFile(fd, std::move(p)));
+        if (!t->lock()) continue;  // a clean-up took it between creation and lock: pick another name
         // The umask may only have narrowed the bits; set them exactly where the caller asked.
         if (exactMode) ::fchmod(fd, mode);
         return t;
@@ -86,6 +91,7 @@ class TempFile {
 
   ~TempFile() {
     if (!released_) ::unlink(path_.c_str());
+    if (lockFd_ >= 0) ::close(lockFd_);
   }
 
   const fs::path& path() const { return path_; }
@@ -109,10 +115,72 @@ class TempFile {
 
  private:
   TempFile(int fd, fs::path p) : fd_(fd), path_(std::move(p)) {}
+
+  // Takes the lock and checks that the name still leads to this file; false when it does not.
+  bool lock() {
+    lockFd_ = ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
+    if (lockFd_ < 0) return true;  // no descriptor to spare: write unprotected rather than not at all
+    while (::flock(lockFd_, LOCK_EX) != 0) {
+      if (errno != EINTR) return true;
+    }
+    struct stat mine {}, named {};
+    if (::fstat(lockFd_, &mine) != 0) return true;
+    if (::lstat(path_.c_str(), &named) == 0 && named.st_dev == mine.st_dev && named.st_ino == mine.st_ino) return true;
+    released_ = true;  // the name is gone or someone else's now: never unlink it
+    return false;
+  }
+
   Fd fd_;
+  int lockFd_ = -1;
   fs::path path_;
   bool released_ = false;
 };
+
+// name is base + "." + one or more decimal digits + ".tmp", or base + ".tmp".
+bool isTempOf(std::string_view name, std::string_view base) {
+  if (!name.starts_with(base) || !name.ends_with(".tmp")) return false;
+  std::string_view mid = name.substr(base.size(), name.size() - base.size() - 4);
+  if (mid.empty()) return true;
+  if (mid.size() < 2 || mid[0] != '.') return false;
+  for (char c : mid.substr(1)) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// Removes a leftover temporary file unless a live writer holds its lock.
+void removeUnheldTemp(const fs::path& p) {
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ELOOP) ::unlink(p.c_str());  // a link under a temporary name is nobody's save
+    return;
+  }
+  Fd guard(fd);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return;
+  struct stat mine {}, named {};
+  if (::fstat(fd, &mine) == 0 && ::lstat(p.c_str(), &named) == 0 && named.st_dev == mine.st_dev &&
+      named.st_ino == mine.st_ino) {
+    ::unlink(p.c_str());
+  }
+}
+
+// Removes every leftover temporary file of path and of its .bak copy.
+void removeLeftoverTemps(const fs::path& path) {
+  const std::string base = path.filename().string();
+  const std::string bakBase = base + ".bak";
+  fs::path dir = path.parent_path();
+  if (dir.empty()) dir = ".";
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (isTempOf(name, base) || isTempOf(name, bakBase)) removeUnheldTemp(it->path());
+  }
+}
+
+// A UTF-8 byte-order mark (as some editors write) is not part of the content.
+void dropByteOrderMark(std::string& bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+}
 
 struct FileContent {
   std::string bytes;
@@ -176,6 +244,37 @@ void writeBak(const fs::path& bakPath, std::string_view data, mode_t mode, bool 
   if (renameRetry((*tmp)->path(), bakPath)) (*tmp)->release();
 }
 
+// Makes the file about to be replaced the .bak copy by linking it under that name, which costs nothing
+// however large it is: a save never rewrites a file in place, so the old content stays as it is. True when
+// done, or when there is nothing to keep (no file, or an empty one); false when a copy must be written
+// instead (no links on this file system, or permission bits the copy must not keep).
+bool linkBak(const fs::path& path, bool privateFile) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return true;
+  if (S_ISREG(st.st_mode) && st.st_size == 0) return true;
+  if (!S_ISREG(st.st_mode) || (privateFile && (st.st_mode & 0777) != kPrivateMode)) return false;
+  const fs::path bak = withSuffix(path, ".bak");
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path tmp = withSuffix(bak, "." + std::to_string(randomDigits()) + ".tmp");
+    if (::link(path.c_str(), tmp.c_str()) != 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    // The file linked may be a newer one than the one looked at above (another save): go by the link.
+    struct stat linked {};
+    if (::lstat(tmp.c_str(), &linked) != 0) return false;
+    const bool renamed = linked.st_size > 0 && ::rename(tmp.c_str(), bak.c_str()) == 0;
+    // A rename between two names of one file does nothing: the .bak already was this file.
+    struct stat left {};
+    if (::lstat(tmp.c_str(), &left) == 0 && left.st_dev == linked.st_dev && left.st_ino == linked.st_ino) {
+      ::unlink(tmp.c_str());
+    }
+    if (linked.st_size == 0) return true;
+    return renamed;
+  }
+  return false;
+}
+
 Status writeAtomic(const fs::path& path, std::string_view data, bool privateFile) {
   // A plain write keeps the permission bits of the file it replaces, so a file that was made private
   // stays private; a new file gets the usual 0666 less the umask.
@@ -197,8 +296,10 @@ Status writeAtomic(const fs::path& path, std::string_view data, bool privateFile
   if (::fsync(t.fd().get()) != 0) return fail(osError("sync", t.path(), errno));
   if (int e = t.fd().close(); e != 0) return fail(osError("close", t.path(), e));
 
-  if (auto old = readWithMode(path); old && !old->bytes.empty()) {
-    writeBak(withSuffix(path, ".bak"), old->bytes, privateFile ? kPrivateMode : (old->mode & 0777), true);
+  if (!linkBak(path, privateFile)) {
+    if (auto old = readWithMode(path); old && !old->bytes.empty()) {
+      writeBak(withSuffix(path, ".bak"), old->bytes, privateFile ? kPrivateMode : (old->mode & 0777), true);
+    }
   }
   if (auto r = renameRetry(t.path(), path); !r) return r;
   t.release();
@@ -287,15 +388,25 @@ Result<std::string> readFileBytes(const fs::path& path) {
   return std::move(r->bytes);
 }
 
+namespace {
+
+Result<std::string> readContent(const fs::path& path) {
+  auto r = readFileBytes(path);
+  if (r) dropByteOrderMark(*r);
+  return r;
+}
+
+}  // namespace
+
 Result<std::string> readFileAtomic(const fs::path& path) {
-  auto main = readFileBytes(path);
+  auto main = readContent(path);
   if (main && !main->empty()) {
-    ::unlink(withSuffix(path, ".tmp").c_str());
+    removeLeftoverTemps(path);
     return main;
   }
-  auto bak = readFileBytes(withSuffix(path, ".bak"));
+  auto bak = readContent(withSuffix(path, ".bak"));
   if (bak && !bak->empty()) {
-    ::unlink(withSuffix(path, ".tmp").c_str());
+    removeLeftoverTemps(path);
     return bak;
   }
   if (!main) return fail(main.error());
@@ -308,7 +419,7 @@ Result<bool> readJSONAtomic(const fs::path& path, const std::function<Status(std
   if (!bytes) return fail(bytes.error());
   auto first = decode(*bytes);
   if (first) return false;
-  auto bak = readFileBytes(withSuffix(path, ".bak"));
+  auto bak = readContent(withSuffix(path, ".bak"));
   if (bak && !bak->empty()) {
     if (reset) reset();
     if (decode(*bak)) return true;

@@ -16,6 +16,9 @@ namespace lw {
 Status writeFileAtomic(const std::filesystem::path& path, std::string_view data);
 void writeBakBestEffort(const std::filesystem::path& bakPath, std::string_view data);
 Status renameRetry(const std::filesystem::path& from, const std::filesystem::path& to);
+// Reads path, or its .bak copy when the main file is missing, empty or unreadable. A leading UTF-8
+// byte-order mark is dropped. After a successful read, every temporary file an interrupted save of this
+// file (or of its .bak copy) left behind is removed; the temporary file of a save still running is kept.
 Result<std::string> readFileAtomic(const std::filesystem::path& path);
 
 // Reads path (falling back silently to .bak when the main file is missing, empty or unreadable) and

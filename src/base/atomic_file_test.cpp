@@ -1,7 +1,10 @@
 #include "base/atomic_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <optional>
@@ -135,6 +138,30 @@ TEST_F(AtomicFileTest, ReadFallsBackToBackup) {
   }
 }
 
+TEST_F(AtomicFileTest, SuccessfulReadRemovesEveryLeftoverTemporaryFileButLiveOnes) {
+  put(at("f.json"), "main");
+  const char* gone[] = {"f.json.tmp", "f.json.123.tmp", "f.json.4294967295.tmp", "f.json.bak.77.tmp"};
+  const char* kept[] = {"f.json.x1.tmp", "f.json.12.tmp.old", "g.json.5.tmp", "f.jsonx.5.tmp", "f.json.bak"};
+  for (const char* n : gone) put(at(n), "partial");
+  for (const char* n : kept) put(at(n), "other");
+  // A save in progress holds its temporary file locked: it must survive.
+  put(at("f.json.555.tmp"), "writing");
+  int held = ::open(at("f.json.555.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  ASSERT_EQ(readFileAtomic(at("f.json")).value_or(""), "main");
+  ::close(held);
+  for (const char* n : gone) EXPECT_FALSE(fs::exists(at(n))) << n;
+  for (const char* n : kept) EXPECT_TRUE(fs::exists(at(n))) << n;
+  EXPECT_TRUE(fs::exists(at("f.json.555.tmp")));
+
+  // A read that finds nothing removes nothing.
+  put(at("none.json.9.tmp"), "partial");
+  EXPECT_FALSE(readFileAtomic(at("none.json")));
+  EXPECT_TRUE(fs::exists(at("none.json.9.tmp")));
+}
+
 TEST_F(AtomicFileTest, ReadOfUnreadableMainReturnsItsError) {
   ASSERT_TRUE(fs::create_directory(at("d.json")));  // opening works, reading a folder fails
   auto r = readFileAtomic(at("d.json"));
@@ -199,6 +226,38 @@ TEST_F(AtomicFileTest, ReadJSONAtomicUsesBackupOnlyForUndecodableMain) {
     EXPECT_EQ(rec.name, c.wantName);
     EXPECT_EQ(rec.count, c.wantCount);
   }
+}
+
+TEST_F(AtomicFileTest, ByteOrderMarkIsNotContent) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* name;
+    std::optional<std::string> main, bak;
+    std::string want;
+    bool usedBak;
+  };
+  const Case cases[] = {
+      {"main with mark", bom + "name=a\nend\n", std::nullopt, "a", false},
+      {"bak with mark after an undecodable main", "name=a\n", bom + "name=b\nend\n", "b", true},
+      {"only a mark: the copy is used", bom, "name=c\nend\n", "c", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    fs::remove(at("m.json"), ec);
+    fs::remove(at("m.json.bak"), ec);
+    if (c.main) put(at("m.json"), *c.main);
+    if (c.bak) put(at("m.json.bak"), *c.bak);
+    Rec rec;
+    auto r = readJSONAtomic(
+        at("m.json"), [&](std::string_view b) { return decodeRec(rec, b); }, [&] { rec = Rec{}; });
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(*r, c.usedBak);
+    EXPECT_EQ(rec.name, c.want);
+  }
+  // A mark inside the content stays.
+  put(at("inner"), "x" + bom);
+  EXPECT_EQ(readFileAtomic(at("inner")).value_or(""), "x" + bom);
 }
 
 TEST_F(AtomicFileTest, RenameRetriesWhileTargetIsHeld) {

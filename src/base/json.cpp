@@ -839,6 +839,18 @@ Result<std::string> write(const Value& v, const WriteOptions& opt) {
 
 Result<std::string> numberToText(double v, bool float32) {
   if (!std::isfinite(v)) return fail(format("json: unsupported value: %s", formatFloatShortest(v, float32)));
+  std::string out, err;
+  stream::appendNumber(out, v, float32, err);
+  return out;
+}
+
+namespace stream {
+
+bool appendNumber(std::string& out, double v, bool float32, std::string& err) {
+  if (!std::isfinite(v)) {
+    err = format("json: unsupported value: %s", formatFloatShortest(v, float32));
+    return false;
+  }
   char buf[64];
   double a = std::fabs(v);
   bool expForm = false;
@@ -855,42 +867,57 @@ Result<std::string> numberToText(double v, bool float32) {
   std::to_chars_result r = float32
                                ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v), std::chars_format::scientific)
                                : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-  std::string s(buf, r.ptr);
+  const std::size_t n = static_cast<std::size_t>(r.ptr - buf);
   if (expForm) {
     // "1e-07" -> "1e-7"; positive exponents keep their two digits ("1e+21").
-    std::size_t n = s.size();
-    if (n >= 4 && s[n - 4] == 'e' && s[n - 3] == '-' && s[n - 2] == '0') s.erase(n - 2, 1);
-    return s;
-  }
-  std::size_t epos = s.find('e');
-  std::string mant = s.substr(0, epos);
-  int exp = std::atoi(s.c_str() + epos + 1);
-  std::string sign;
-  if (!mant.empty() && mant[0] == '-') {
-    sign = "-";
-    mant.erase(0, 1);
-  }
-  std::string digits;
-  for (char c : mant) {
-    if (c != '.') digits += c;
-  }
-  std::string out = sign;
-  if (exp >= 0) {
-    std::size_t intLen = static_cast<std::size_t>(exp) + 1;
-    if (digits.size() <= intLen) {
-      out += digits;
-      out.append(intLen - digits.size(), '0');
+    if (n >= 4 && buf[n - 4] == 'e' && buf[n - 3] == '-' && buf[n - 2] == '0') {
+      out.append(buf, n - 2);
+      out += buf[n - 1];
     } else {
-      out += digits.substr(0, intLen);
+      out.append(buf, n);
+    }
+    return true;
+  }
+  const char* e = std::find(buf, r.ptr, 'e');
+  int exp = 0;
+  for (const char* q = e + 2; q < r.ptr; ++q) exp = exp * 10 + (*q - '0');  // e, sign, digits
+  if (e[1] == '-') exp = -exp;
+  const char* m = buf;
+  if (*m == '-') {
+    out += '-';
+    ++m;
+  }
+  char digits[64];
+  std::size_t nd = 0;
+  for (; m < e; ++m) {
+    if (*m != '.') digits[nd++] = *m;
+  }
+  if (exp >= 0) {
+    const std::size_t intLen = static_cast<std::size_t>(exp) + 1;
+    if (nd <= intLen) {
+      out.append(digits, nd);
+      out.append(intLen - nd, '0');
+    } else {
+      out.append(digits, intLen);
       out += '.';
-      out += digits.substr(intLen);
+      out.append(digits + intLen, nd - intLen);
     }
   } else {
     out += "0.";
     out.append(static_cast<std::size_t>(-exp - 1), '0');
-    out += digits;
+    out.append(digits, nd);
   }
-  return out;
+  return true;
 }
+
+void appendString(std::string& out, std::string_view s, bool escapeHTML) { writeString(out, s, escapeHTML); }
+
+void newline(std::string& out, int indent, int depth) { lw::json::newline(out, indent, depth); }
+
+bool appendValue(std::string& out, const Value& v, const WriteOptions& opt, int depth, std::string& err) {
+  return writeValue(out, v, opt, depth, err);
+}
+
+}  // namespace stream
 
 }  // namespace lw::json

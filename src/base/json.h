@@ -125,4 +125,16 @@ Result<std::string> write(const Value& v, const WriteOptions& opt = {});
 // Shortest-number text for a double or float, the way write() prints them; fails on a non-finite value.
 Result<std::string> numberToText(double v, bool float32);
 
+// The pieces write() is made of, for writers that produce the same text without building a Value tree
+// first (records, see json_record.h). depth is the nesting level of the value being written.
+namespace stream {
+// Appends the number as write() prints it; for a non-finite value appends nothing, sets err as write()
+// would and returns false.
+bool appendNumber(std::string& out, double v, bool float32, std::string& err);
+void appendString(std::string& out, std::string_view s, bool escapeHTML);
+void newline(std::string& out, int indent, int depth);
+// Appends v as write() would at that depth; false with err set when write() would fail.
+bool appendValue(std::string& out, const Value& v, const WriteOptions& opt, int depth, std::string& err);
+}  // namespace stream
+
 }  // namespace lw::json

@@ -39,6 +39,12 @@ std::string joinPath(const std::string& path, std::string_view key) {
   return p;
 }
 
+bool streamDepthExceeded(StreamOut& s, int depth) {
+  if (depth < kMaxNesting) return false;
+  s.err = format("json: exceeded max depth of %d", kMaxNesting);
+  return true;
+}
+
 std::string rawTextOf(const Value& v) {
   if (!v.sourceText().empty()) return v.sourceText();
   if (v.type() == Value::Type::Raw) return v.asString();

@@ -480,10 +480,161 @@ Value toValue(const T& x) {
   return detail::encodeValue(x, always);
 }
 
+namespace detail {
+
+// Writing straight to text: the same bytes and errors as write(toValue(x)), without the value tree (which
+// costs far more than the text for records holding long lists of numbers).
+struct StreamOut {
+  std::string& out;
+  const WriteOptions& opt;
+  std::string err;
+};
+
+template <class T>
+bool streamValue(StreamOut& s, const T& x, unsigned opt, int depth);
+
+bool streamDepthExceeded(StreamOut& s, int depth);
+
+// The streaming side of jsonFields: writes the members in the order they are listed.
+class RecordStreamer {
+ public:
+  static constexpr bool reading = false;
+  RecordStreamer(StreamOut& s, int depth) : s_(s), depth_(depth) {}
+
+  template <class T>
+  void operator()(std::string_view key, const T& x, unsigned opt = always) {
+    if (!ok_) return;
+    if ((opt & omitEmpty) && isEmpty(x)) return;
+    if ((opt & omitZero) && isZero(x)) return;
+    if (!first_) s_.out += ',';
+    first_ = false;
+    if (s_.opt.indent >= 0) stream::newline(s_.out, s_.opt.indent, depth_ + 1);
+    stream::appendString(s_.out, key, s_.opt.escapeHTML);
+    s_.out += ':';
+    if (s_.opt.indent >= 0) s_.out += ' ';
+    if constexpr (std::is_same_v<T, std::string>) {
+      if (opt & rawText) {
+        ok_ = stream::appendValue(s_.out, Value::raw(RawJSON{x}), s_.opt, depth_ + 1, s_.err);
+        return;
+      }
+    }
+    ok_ = streamValue(s_, x, opt, depth_ + 1);
+  }
+
+  bool ok() const { return ok_; }
+  bool wroteAny() const { return !first_; }
+
+ private:
+  StreamOut& s_;
+  int depth_;
+  bool first_ = true;
+  bool ok_ = true;
+};
+
+template <class T>
+bool streamValue(StreamOut& s, const T& x, unsigned opt, int depth) {
+  if constexpr (Custom<T>) {
+    return stream::appendValue(s.out, jsonEncode(x), s.opt, depth, s.err);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    s.out += x ? "true" : "false";
+    return true;
+  } else if constexpr (std::is_enum_v<T>) {
+    return streamValue(s, static_cast<std::underlying_type_t<T>>(x), opt, depth);
+  } else if constexpr (Integer<T>) {
+    if constexpr (std::is_signed_v<T>) {
+      s.out += std::to_string(static_cast<std::int64_t>(x));
+    } else {
+      s.out += std::to_string(static_cast<std::uint64_t>(x));
+    }
+    return true;
+  } else if constexpr (std::is_same_v<T, float>) {
+    return stream::appendNumber(s.out, x, true, s.err);
+  } else if constexpr (std::is_same_v<T, double>) {
+    return stream::appendNumber(s.out, x, false, s.err);
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    stream::appendString(s.out, x, s.opt.escapeHTML);
+    return true;
+  } else if constexpr (std::is_same_v<T, RawJSON>) {
+    return stream::appendValue(s.out, Value::raw(x), s.opt, depth, s.err);
+  } else if constexpr (std::is_same_v<T, Value>) {
+    return stream::appendValue(s.out, x, s.opt, depth, s.err);
+  } else if constexpr (IsOptional<T>::value) {
+    if (!x) {
+      s.out += "null";
+      return true;
+    }
+    return streamValue(s, *x, opt, depth);
+  } else if constexpr (IsVector<T>::value || IsStdArray<T>::value) {
+    if constexpr (IsVector<T>::value) {
+      if ((opt & nullIfEmpty) && x.empty()) {
+        s.out += "null";
+        return true;
+      }
+    }
+    if (streamDepthExceeded(s, depth)) return false;
+    s.out += '[';
+    if (x.empty()) {
+      s.out += ']';
+      return true;
+    }
+    bool first = true;
+    for (const auto& e : x) {
+      if (!first) s.out += ',';
+      first = false;
+      if (s.opt.indent >= 0) stream::newline(s.out, s.opt.indent, depth + 1);
+      if (!streamValue(s, e, always, depth + 1)) return false;
+    }
+    if (s.opt.indent >= 0) stream::newline(s.out, s.opt.indent, depth);
+    s.out += ']';
+    return true;
+  } else if constexpr (IsStringMap<T>::value) {
+    if ((opt & nullIfEmpty) && x.empty()) {
+      s.out += "null";
+      return true;
+    }
+    if (streamDepthExceeded(s, depth)) return false;
+    s.out += '{';
+    if (x.empty()) {
+      s.out += '}';
+      return true;
+    }
+    bool first = true;
+    for (const auto& [k, e] : x) {
+      if (!first) s.out += ',';
+      first = false;
+      if (s.opt.indent >= 0) stream::newline(s.out, s.opt.indent, depth + 1);
+      stream::appendString(s.out, k, s.opt.escapeHTML);
+      s.out += ':';
+      if (s.opt.indent >= 0) s.out += ' ';
+      if (!streamValue(s, e, always, depth + 1)) return false;
+    }
+    if (s.opt.indent >= 0) stream::newline(s.out, s.opt.indent, depth);
+    s.out += '}';
+    return true;
+  } else if constexpr (Record<T>) {
+    if (streamDepthExceeded(s, depth)) return false;
+    s.out += '{';
+    RecordStreamer w(s, depth);
+    jsonFields(w, const_cast<T&>(x));  // the streamer only reads
+    if (!w.ok()) return false;
+    if (w.wroteAny() && s.opt.indent >= 0) stream::newline(s.out, s.opt.indent, depth);
+    s.out += '}';
+    return true;
+  } else {
+    static_assert(sizeof(T) == 0, "type has no JSON form: add jsonFields, or jsonEncode and jsonDecode");
+  }
+}
+
+}  // namespace detail
+
 // x as JSON text (compact unless opt.indent >= 0); fails on a non-finite number or a broken raw member.
+// Byte for byte what write(toValue(x), opt) gives.
 template <class T>
 Result<std::string> marshal(const T& x, const WriteOptions& opt = {}) {
-  return write(toValue(x), opt);
+  std::string out;
+  detail::StreamOut s{out, opt, {}};
+  if (!detail::streamValue(s, x, always, 0)) return fail(s.err);
+  return out;
 }
 
 // Reads v into x (see the reading rules above). Returns the first error; x holds what could be read.

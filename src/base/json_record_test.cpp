@@ -100,6 +100,48 @@ TEST(JsonRecord, WriteRules) {
   EXPECT_FALSE(marshal(r).has_value());
 }
 
+// marshal writes straight to text; it must give exactly what the value tree gives, errors included.
+TEST(JsonRecord, StreamedTextEqualsTheValueTree) {
+  Rec full;
+  full.name = "<a&b>\xe2\x80\xa8\xff";
+  full.flag = true;
+  full.big = std::numeric_limits<std::int64_t>::min();
+  full.small = 7;
+  full.f32 = 3.4e38f;
+  full.f64 = -0.0;
+  full.tags = {"x", ""};
+  full.wh = {1, -2};
+  full.seen = {{"b", true}, {"a", false}};
+  full.points = {{"p", {3, 1e21}}, {"q", {}}};
+  full.curve = {{1, 123456789.125}, {2, 5e-324}};
+  full.maybe = Point{4, 0.1};
+  full.raw = RawJSON{"[ {\"k\" : []}, {}, \"<\" ]"};
+  full.any = *parse(R"({"a":[1,{"b":null}],"c":{}})");
+  Rec nanF32 = full, infF64 = full, badRaw = full, badInner = full;
+  nanF32.f32 = std::numeric_limits<float>::quiet_NaN();
+  infF64.f64 = -std::numeric_limits<double>::infinity();
+  badRaw.raw = RawJSON{"[1,"};
+  badInner.curve.back().Mult = std::numeric_limits<double>::infinity();
+  const std::pair<const char*, const Rec*> recs[] = {{"empty", nullptr}, {"full", &full}, {"nan f32", &nanF32},
+                                                     {"inf f64", &infF64}, {"bad raw", &badRaw},
+                                                     {"bad inner", &badInner}};
+  const WriteOptions opts[] = {{}, {.indent = 1}, {.indent = 2, .escapeHTML = false}, {.indent = 0}};
+  for (const auto& [name, rec] : recs) {
+    const Rec r = rec ? *rec : Rec{};
+    for (const WriteOptions& o : opts) {
+      SCOPED_TRACE(std::string(name) + " indent " + std::to_string(o.indent));
+      auto streamed = marshal(r, o);
+      auto tree = write(toValue(r), o);
+      ASSERT_EQ(streamed.has_value(), tree.has_value());
+      if (tree) {
+        EXPECT_EQ(*streamed, *tree);
+      } else {
+        EXPECT_EQ(streamed.error().message(), tree.error().message());
+      }
+    }
+  }
+}
+
 struct Zeroes {
   std::array<int, 2> wh{};
   Point pt;

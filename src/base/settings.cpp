@@ -194,7 +194,14 @@ void jsonFields(IO& io, nativeSettings& s) {
 
 Result<std::string> encodeSettings(const nativeSettings& s) { return json::marshal(s); }
 
-Status decodeSettings(std::string_view text, nativeSettings& s) { return json::unmarshal(text, s); }
+Status decodeSettings(std::string_view text, nativeSettings& s) {
+  // A bare null would decode as "nothing to read" and leave the defaults without a word.
+  std::string_view body = text;
+  const std::size_t first = body.find_first_not_of(" \t\r\n");
+  body = first == std::string_view::npos ? std::string_view() : body.substr(first, body.find_last_not_of(" \t\r\n") - first + 1);
+  if (body == "null") return fail("json: the settings file holds null instead of an object");
+  return json::unmarshal(text, s);
+}
 
 namespace {
 

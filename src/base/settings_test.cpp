@@ -300,7 +300,7 @@ TEST_F(SettingsTest, DamagedFiles) {
   };
   const std::string notJSON = "json: invalid character \"o\" in literal (offset 1)";
   const std::string truncated = "json: unexpected end of JSON input";
-  enum class F { Missing, Empty, Directory, Good, Truncated, Garbage, WrongType };
+  enum class F { Missing, Empty, Directory, Good, Truncated, Garbage, WrongType, Null };
   struct Case {
     const char* name;
     F main;
@@ -327,6 +327,9 @@ TEST_F(SettingsTest, DamagedFiles) {
       {"main wrong type, no copy", F::WrongType, F::Missing, 0,
        {error("json: cannot unmarshal string into field skin of type int32")}, wrongType},
       {"main missing, bad copy", F::Missing, F::Garbage, 0, {error(notJSON)}, garbage},
+      {"main null", F::Null, F::Good, 2, {note}, std::nullopt},
+      {"main null, no copy", F::Null, F::Missing, 0,
+       {error("json: the settings file holds null instead of an object")}, " null\n"},
   };
   auto put = [&](const fs::path& p, F f, const std::string& goodText) {
     switch (f) {
@@ -337,6 +340,7 @@ TEST_F(SettingsTest, DamagedFiles) {
       case F::Truncated: writeAll(p, trunc); break;
       case F::Garbage: writeAll(p, garbage); break;
       case F::WrongType: writeAll(p, wrongType); break;
+      case F::Null: writeAll(p, " null\n"); break;
     }
   };
   for (const Case& c : cases) {

@@ -44,34 +44,6 @@ WaitQueue<std::function<void()>>& uiQueue() {
   return *q;
 }
 
-#define LW_GATE(name, type)      \
-  type& name() {                 \
-    static type* g = new type(); \
-    return *g;                   \
-  }
-LW_GATE(controlRequestGate, OneSlotGate)
-LW_GATE(showcasePreparationGate, OneSlotGate)
-LW_GATE(doorLibraryPreparationGate, OneSlotGate)
-LW_GATE(thumbnailRenderGate, OneSlotGate)
-LW_GATE(audioReactiveStop, StopSlot)
-LW_GATE(focusAssistStop, StopSlot)
-#undef LW_GATE
-
-Result<OneSlotGate::Hold> admitControlRequest() {
-  OneSlotGate::Hold h = controlRequestGate().tryEnter();
-  if (!h) return fail(std::string(kControlNotAdmitted));
-  return h;
-}
-
-bool uiTraceFromEnv(const char* value) { return value == nullptr || std::strcmp(value, "0") != 0; }
-bool fakeCameraFromEnv(const char* value) { return value != nullptr && std::strcmp(value, "1") == 0; }
-
-const StartupSwitches& startupSwitches() {
-  static const StartupSwitches s{uiTraceFromEnv(std::getenv("LW_UI_TRACE")),
-                                 fakeCameraFromEnv(std::getenv("LW_FAKE_CAMERA"))};
-  return s;
-}
-
 std::int64_t runStampNs() {
   static const std::int64_t stamp = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                         std::chrono::system_clock::now().time_since_epoch())
@@ -82,18 +54,6 @@ std::int64_t runStampNs() {
 std::atomic<std::uint64_t>& handoffWriteCounter() {
   static auto* c = new std::atomic<std::uint64_t>(0);
   return *c;
-}
-
-std::chrono::system_clock::time_point storyEpoch() {
-  static const std::chrono::system_clock::time_point epoch = [] {
-    std::tm tm{};
-    tm.tm_year = 2026 - 1900;
-    tm.tm_mon = 0;
-    tm.tm_mday = 1;
-    tm.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(std::mktime(&tm));
-  }();
-  return epoch;
 }
 
 }  // namespace lw

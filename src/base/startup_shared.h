@@ -1,6 +1,6 @@
-// Process-wide objects made once at start-up and shared by tasks of many subsystems: the UI work queue,
-// the one-slot gates and stop slots, the two environment test switches, and a few values whose identity
-// must exist before any thread starts.
+// Process-wide objects made once at start-up and shared by tasks of many subsystems: the UI work queue, the
+// one-slot gate and stop slot kinds (each subsystem keeps its own instances beside its code), and a few
+// values whose identity must exist before any thread starts.
 #pragma once
 
 #include <algorithm>
@@ -138,38 +138,13 @@ class StopSlot {
   std::atomic<bool> full_{false};
 };
 
-// The queues and gates.
+// The queue of work for the GUI thread.
 WaitQueue<std::function<void()>>& uiQueue();  // 64 functions for the GUI thread
-OneSlotGate& controlRequestGate();
-OneSlotGate& showcasePreparationGate();
-OneSlotGate& doorLibraryPreparationGate();
-OneSlotGate& thumbnailRenderGate();
-StopSlot& audioReactiveStop();
-StopSlot& focusAssistStop();
 
 inline constexpr std::size_t kUiQueueCapacity = 64;
-inline constexpr std::string_view kControlNotAdmitted = "not admitted: another control request is active";
-// Admits one control request at a time and never queues a second: it is refused at once.
-Result<OneSlotGate::Hold> admitControlRequest();
-
-// Environment switches, decided from the variable's value (null: unset).
-bool uiTraceFromEnv(const char* value);     // on unless the value is exactly "0"
-bool fakeCameraFromEnv(const char* value);  // on only for exactly "1"
-struct StartupSwitches {
-  bool uiTrace = true;
-  bool fakeCamera = false;
-};
-// Read from LW_UI_TRACE and LW_FAKE_CAMERA once, on first use (start-up).
-const StartupSwitches& startupSwitches();
-
-// The pixel engine's baked-frame cache budget.
-inline constexpr std::size_t kPixelFrameCacheBytes = 268'435'456;
 
 // The wall-clock time of initialisation in nanoseconds, and the counter of hand-off writes.
 std::int64_t runStampNs();
 std::atomic<std::uint64_t>& handoffWriteCounter();
-
-// Midnight at the start of 1 January 2026, local time.
-std::chrono::system_clock::time_point storyEpoch();
 
 }  // namespace lw

@@ -7,26 +7,6 @@
 namespace lw {
 namespace {
 
-TEST(StartupSwitches, EnvironmentValues) {
-  const std::pair<const char*, bool> trace[] = {{nullptr, true}, {"", true}, {"0", false}, {"00", true},
-                                               {"false", true}, {"1", true}, {" 0", true}};
-  for (auto [v, on] : trace) EXPECT_EQ(uiTraceFromEnv(v), on) << (v ? v : "(unset)");
-  const std::pair<const char*, bool> cam[] = {{nullptr, false}, {"", false}, {"1", true}, {"1 ", false},
-                                             {"true", false}, {"01", false}};
-  for (auto [v, on] : cam) EXPECT_EQ(fakeCameraFromEnv(v), on) << (v ? v : "(unset)");
-}
-
-TEST(StartupShared, SecondControlRequestIsRefusedAtOnce) {
-  auto first = admitControlRequest();
-  ASSERT_TRUE(first.has_value());
-  auto second = admitControlRequest();
-  ASSERT_FALSE(second.has_value());
-  EXPECT_EQ(second.error().message(), "not admitted: another control request is active");
-  first->release();
-  auto third = admitControlRequest();
-  EXPECT_TRUE(third.has_value());
-}
-
 TEST(StartupShared, GateIsGivenBackOnEveryWayOut) {
   OneSlotGate gate;
   try {
@@ -56,16 +36,7 @@ TEST(StartupShared, StopSlotHoldsOneRequest) {
 
 TEST(StartupShared, FixedValues) {
   EXPECT_EQ(uiQueue().capacity(), 64u);
-  EXPECT_EQ(kPixelFrameCacheBytes, 256u * 1024 * 1024);
   EXPECT_EQ(runStampNs(), runStampNs());
-  std::time_t t = std::chrono::system_clock::to_time_t(storyEpoch());
-  std::tm local{};
-  localtime_r(&t, &local);
-  EXPECT_EQ(local.tm_year, 126);
-  EXPECT_EQ(local.tm_mon, 0);
-  EXPECT_EQ(local.tm_mday, 1);
-  EXPECT_EQ(local.tm_hour, 0);
-  EXPECT_EQ(local.tm_min, 0);
 }
 
 TEST(StartupSharedConcurrency, QueueAndGateWaits) {

@@ -3,9 +3,13 @@
 
 #include <string>
 
+#include "base/error.h"
 #include "base/task.h"
 
 namespace lw {
+
+// A runtime component download whose server cannot resume (no Range requests).
+extern const Error errRuntimeNoRange;
 
 // An update offer (the banner shows its version).
 struct manifest {

@@ -1,12 +1,5 @@
 #include "control/ctl_server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -26,6 +19,7 @@
 #include "control/ctl_commands.h"
 #include "control/ctl_request.h"
 #include "control/ctl_token.h"
+#include "platform/net.h"
 
 namespace lw {
 
@@ -81,15 +75,7 @@ bool ctlHostOK(std::string_view value) {
 }
 
 bool ctlLoopbackRequest(const CtlRequest& r) {
-  bool loop = false;
-  in_addr a4{};
-  in6_addr a6{};
-  if (inet_pton(AF_INET, r.peer.c_str(), &a4) == 1) {
-    loop = (ntohl(a4.s_addr) >> 24) == 127;
-  } else if (inet_pton(AF_INET6, r.peer.c_str(), &a6) == 1) {
-    loop = IN6_IS_ADDR_LOOPBACK(&a6) || (IN6_IS_ADDR_V4MAPPED(&a6) && a6.s6_addr[12] == 127);
-  }
-  return loop && ctlHostOK(r.host) && r.origin.empty();
+  return net::isLoopbackAddress(r.peer) && ctlHostOK(r.host) && r.origin.empty();
 }
 
 namespace {
@@ -193,44 +179,32 @@ int remainingMs(SteadyClock::time_point deadline) {
 }
 
 // One read of at most n bytes before the deadline: bytes read, 0 at the peer's end, -1 on error or time-out.
-ssize_t readBefore(int fd, char* buf, std::size_t n, SteadyClock::time_point deadline) {
+std::int64_t readBefore(int fd, char* buf, std::size_t n, SteadyClock::time_point deadline) {
   for (;;) {
-    pollfd p{fd, POLLIN, 0};
     int ms = remainingMs(deadline);
     if (ms == 0) return -1;
-    int r = ::poll(&p, 1, ms);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return -1;
-    ssize_t got = ::recv(fd, buf, n, 0);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    const net::Wait w = net::waitReadable(fd, ms);
+    if (w == net::Wait::Interrupted) continue;
+    if (w != net::Wait::Ready) return -1;
+    const std::int64_t got = net::recvSome(fd, buf, n);
+    if (got == net::kInterrupted || got == net::kWouldBlock) continue;
     return got;
   }
 }
 
 bool writeBefore(int fd, std::string_view data, SteadyClock::time_point deadline) {
   while (!data.empty()) {
-    pollfd p{fd, POLLOUT, 0};
     int ms = remainingMs(deadline);
     if (ms == 0) return false;
-    int r = ::poll(&p, 1, ms);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    const net::Wait w = net::waitWritable(fd, ms);
+    if (w == net::Wait::Interrupted) continue;
+    if (w != net::Wait::Ready) return false;
+    const std::int64_t n = net::sendSome(fd, data.data(), data.size());
+    if (n == net::kInterrupted || n == net::kWouldBlock) continue;
     if (n <= 0) return false;
     data.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
-}
-
-std::string peerAddress(const sockaddr_storage& ss) {
-  char buf[INET6_ADDRSTRLEN] = {};
-  if (ss.ss_family == AF_INET) {
-    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(ss).sin_addr, buf, sizeof buf);
-  } else if (ss.ss_family == AF_INET6) {
-    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(ss).sin6_addr, buf, sizeof buf);
-  }
-  return buf;
 }
 
 // Fires cancel when the client hangs up while its request is being applied.
@@ -239,15 +213,14 @@ class HangUpWatch {
   HangUpWatch(int fd, CancelSource cancel) : th_([this, fd, cancel]() mutable {
       char sink[512];
       while (!done_) {
-        pollfd p{fd, POLLIN | POLLRDHUP, 0};
-        int r = ::poll(&p, 1, 50);
-        if (r <= 0) continue;
-        if (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) {
+        bool hungUp = false;
+        if (net::waitReadableOrHangUp(fd, 50, hungUp) != net::Wait::Ready) continue;
+        if (hungUp) {
           cancel.cancel();
           return;
         }
         // Bytes after the request are not served (one request per connection); drop them.
-        ssize_t n = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT);
+        const std::int64_t n = net::recvSome(fd, sink, sizeof sink, true);
         if (n == 0) {
           cancel.cancel();
           return;
@@ -290,7 +263,7 @@ struct CtlServer::Impl {
   CtlContextApplyFn apply;
   CtlServerLimits limits;
   int listenFd = -1;
-  int wakeFd[2] = {-1, -1};
+  net::WakePipe wake;
   std::thread acceptor;
   std::vector<Pending> pending;  // oldest first
 
@@ -332,7 +305,7 @@ struct CtlServer::Impl {
       }
       if (oldest && (pending.empty() || oldest->accepted < pending.front().accepted)) {
         oldest->dropped = dropped = true;
-        if (oldest->fd >= 0) ::shutdown(oldest->fd, SHUT_RDWR);
+        if (oldest->fd >= 0) net::shutdownBoth(oldest->fd);
         continue;
       }
       Pending p = std::move(pending.front());
@@ -341,7 +314,7 @@ struct CtlServer::Impl {
         const bool authed = showsToken(p.buf);
         startServing(std::move(p), authed);
       } else {
-        ::close(p.fd);
+        net::closeFd(p.fd);
         dropped = true;
       }
     }
@@ -353,9 +326,9 @@ struct CtlServer::Impl {
     char chunk[4096];
     for (;;) {
       if (p.buf.size() > kCtlHeaderMax) return HeadState::Complete;  // answered as too large
-      ssize_t n = ::recv(p.fd, chunk, sizeof chunk, MSG_DONTWAIT);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return HeadState::More;
+      const std::int64_t n = net::recvSome(p.fd, chunk, sizeof chunk, true);
+      if (n == net::kInterrupted) continue;
+      if (n == net::kWouldBlock) return HeadState::More;
       if (n <= 0) return HeadState::Ended;
       const std::size_t from = p.buf.size() < 3 ? 0 : p.buf.size() - 3;
       p.buf.append(chunk, static_cast<std::size_t>(n));
@@ -376,7 +349,7 @@ struct CtlServer::Impl {
   // Hands a connection whose header is in to a thread of its own. Always called locked.
   void startServing(Pending p, bool authenticated) {
     if (authenticated && countConns(true) >= limits.maxConnections) {
-      ::close(p.fd);
+      net::closeFd(p.fd);
       return;
     }
     Conn& c = conns.emplace_back();
@@ -386,7 +359,7 @@ struct CtlServer::Impl {
     c.th = std::thread([this, &c, p = std::move(p)]() mutable {
       serve(c.fd, p.peer, std::move(p.buf), p.accepted);
       std::lock_guard lk2(mu);
-      ::close(c.fd);
+      net::closeFd(c.fd);
       c.fd = -1;
       c.finished = true;
     });
@@ -405,7 +378,7 @@ struct CtlServer::Impl {
       if (st == HeadState::Complete) {
         ready.push_back(std::move(p));
       } else if (st == HeadState::Ended || now >= p.accepted + limit) {
-        ::close(p.fd);
+        net::closeFd(p.fd);
       } else {
         still.push_back(std::move(p));
       }
@@ -424,13 +397,13 @@ struct CtlServer::Impl {
     Pending p{fd, std::move(peer), {}, SteadyClock::now()};
     const HeadState st = readHead(p);
     if (st == HeadState::Ended) {
-      ::close(fd);
+      net::closeFd(fd);
       return false;
     }
     const bool authed = st == HeadState::Complete && showsToken(p.buf);
     std::lock_guard lk(mu);
     if (stopping) {
-      ::close(fd);
+      net::closeFd(fd);
       return false;
     }
     const bool dropped = !authed && makeRoomForUnauthenticated();
@@ -462,34 +435,32 @@ struct CtlServer::Impl {
   }
 
   void acceptLoop() {
-    std::vector<pollfd> fds;
+    std::vector<net::WaitItem> items;
     SteadyClock::time_point nextDrop{};
     for (;;) {
       const bool accepting = mayAccept(nextDrop);
-      fds.assign({{listenFd, static_cast<short>(accepting ? POLLIN : 0), 0}, {wakeFd[0], POLLIN, 0}});
-      for (const auto& p : pending) fds.push_back({p.fd, POLLIN, 0});
+      items.assign({{listenFd, accepting}, {wake.readFd, true}});
+      for (const auto& p : pending) items.push_back({p.fd, true});
       const int timeout = accepting ? pollTimeout() : std::clamp(remainingMs(nextDrop), 1, pollTimeout());
-      int r = ::poll(fds.data(), fds.size(), timeout);
+      const net::Wait w = net::waitAny(items, timeout);
       {
         std::lock_guard lk(mu);
         if (stopping) break;
         reapFinished();
       }
-      if (r < 0 && errno != EINTR) break;
+      if (w == net::Wait::Failed) break;
       std::vector<bool> readable(pending.size());
-      for (std::size_t i = 0; i < pending.size(); ++i) readable[i] = r > 0 && fds[i + 2].revents != 0;
+      for (std::size_t i = 0; i < pending.size(); ++i) readable[i] = items[i + 2].event;
       // Headers that arrived are taken before newcomers can push anyone out.
       settlePending(readable);
-      if (r <= 0 || !(fds[0].revents & POLLIN)) continue;
+      if (w != net::Wait::Ready || !items[0].readable) continue;
       for (int k = 0; k < 32 && mayAccept(nextDrop); ++k) {
-        sockaddr_storage ss{};
-        socklen_t len = sizeof ss;
-        int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&ss), &len, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0) break;
-        if (admit(fd, peerAddress(ss))) nextDrop = SteadyClock::now() + kDropEvery;
+        std::optional<net::Accepted> in = net::acceptOn(listenFd, true);
+        if (!in) break;
+        if (admit(in->fd, std::move(in->peer))) nextDrop = SteadyClock::now() + kDropEvery;
       }
     }
-    for (auto& p : pending) ::close(p.fd);
+    for (auto& p : pending) net::closeFd(p.fd);
     pending.clear();
   }
 
@@ -505,12 +476,12 @@ struct CtlServer::Impl {
   // Closes without resetting the connection: ends our side, then drops what the client still sends for a
   // short while, so that it reads the reply even when it did not finish sending its body.
   void lingeringClose(int fd, SteadyClock::time_point deadline) {
-    ::shutdown(fd, SHUT_WR);
+    net::shutdownWrite(fd);
     char sink[4096];
     std::size_t dropped = 0;
     const auto until = std::min(deadline, SteadyClock::now() + std::chrono::milliseconds(500));
     while (dropped < 256 * 1024) {
-      ssize_t n = readBefore(fd, sink, sizeof sink, until);
+      std::int64_t n = readBefore(fd, sink, sizeof sink, until);
       if (n <= 0) break;
       dropped += static_cast<std::size_t>(n);
     }
@@ -558,7 +529,7 @@ struct CtlServer::Impl {
       const std::size_t want = std::min(length, kCtlBodyMax + 1);
       r.body = rest.substr(0, want);
       while (r.body.size() < want) {
-        ssize_t n = readBefore(fd, chunk, std::min(sizeof chunk, want - r.body.size()), requestDeadline);
+        std::int64_t n = readBefore(fd, chunk, std::min(sizeof chunk, want - r.body.size()), requestDeadline);
         if (n <= 0) {
           r.bodyTooLarge = true;
           break;
@@ -590,11 +561,10 @@ void CtlServer::stop() {
     if (impl_->stopping || impl_->listenFd < 0) return;
     impl_->stopping = true;
     for (auto& c : impl_->conns) {
-      if (c.fd >= 0) ::shutdown(c.fd, SHUT_RDWR);
+      if (c.fd >= 0) net::shutdownBoth(c.fd);
     }
   }
-  char one = 1;
-  [[maybe_unused]] auto w = ::write(impl_->wakeFd[1], &one, 1);
+  impl_->wake.wake();
   if (impl_->acceptor.joinable()) impl_->acceptor.join();
   std::list<Impl::Conn> conns;
   {
@@ -602,33 +572,19 @@ void CtlServer::stop() {
     conns.splice(conns.end(), impl_->conns);
   }
   for (auto& c : conns) c.th.join();
-  ::close(impl_->listenFd);
-  ::close(impl_->wakeFd[0]);
-  ::close(impl_->wakeFd[1]);
+  net::closeFd(impl_->listenFd);
+  impl_->wake.close();
   impl_->listenFd = -1;
 }
 
 int CtlServer::listen(int port, std::function<std::string()> token, CtlContextApplyFn apply, CtlServerLimits limits) {
   Impl& m = *impl_;
   if (m.listenFd >= 0) return -1;
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);  // the acceptor never blocks
+  int bound = 0;
+  const int fd = net::listenLoopback(port, 0, bound, true);  // the acceptor never blocks
   if (fd < 0) return -1;
-  int on = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, SOMAXCONN) != 0) {
-    const int e = errno;
-    ::close(fd);
-    errno = e;
-    return -1;
-  }
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  if (::pipe2(m.wakeFd, O_CLOEXEC) != 0) {
-    ::close(fd);
+  if (!m.wake.open()) {
+    net::closeFd(fd);
     return -1;
   }
   m.listenFd = fd;
@@ -636,7 +592,7 @@ int CtlServer::listen(int port, std::function<std::string()> token, CtlContextAp
   m.apply = std::move(apply);
   m.limits = limits;
   m.acceptor = std::thread([&m] { m.acceptLoop(); });
-  return ntohs(a.sin_port);
+  return bound;
 }
 
 void ctlStart() {

@@ -8,6 +8,10 @@
 
 namespace lw {
 
+// Download outcomes the model downloads report and their callers recognise by identity.
+extern const Error errDownloadCanceled;  // the part already downloaded is kept for a resume
+extern const Error errResumeIgnored;     // the server answered a resume request with the whole file
+
 // Loads the model storage settings; an error keeps model downloads blocked.
 // Stand-in until local models exist: there is no storage setting to load, so it succeeds.
 Status modelStorageLoad();

@@ -17,6 +17,10 @@ namespace {
 bool isPNG(std::string_view b) { return b.size() >= 8 && std::memcmp(b.data(), "\x89PNG\r\n\x1a\n", 8) == 0; }
 bool isJPEG(std::string_view b) { return b.size() >= 3 && std::memcmp(b.data(), "\xff\xd8\xff", 3) == 0; }
 
+std::span<const std::uint8_t> asBytes(std::string_view b) {
+  return {reinterpret_cast<const std::uint8_t*>(b.data()), b.size()};
+}
+
 // libjpeg reports errors through a callback that must not return; it jumps back to the call site.
 struct JpegErr {
   jpeg_error_mgr mgr;
@@ -31,50 +35,6 @@ void jpegFail(j_common_ptr cinfo) {
 }
 
 void jpegQuiet(j_common_ptr, int) {}
-
-// Decodes (or, with out == nullptr, only reads the header of) a JPEG. Keeps to plain data between
-// setjmp and longjmp so no destructor is skipped.
-bool jpegRun(std::string_view bytes, int* w, int* h, std::uint8_t* out, std::int64_t outLen, char* msg) {
-  jpeg_decompress_struct cinfo;
-  JpegErr err;
-  cinfo.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = &jpegFail;
-  err.mgr.emit_message = &jpegQuiet;
-  err.msg[0] = 0;
-  if (setjmp(err.jump)) {
-    std::snprintf(msg, JMSG_LENGTH_MAX, "jpeg: %.180s", err.msg);
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
-  jpeg_read_header(&cinfo, TRUE);
-  *w = static_cast<int>(cinfo.image_width);
-  *h = static_cast<int>(cinfo.image_height);
-  if (out) {
-    if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) {
-      std::snprintf(msg, JMSG_LENGTH_MAX, "jpeg: CMYK pictures are not supported");
-      jpeg_destroy_decompress(&cinfo);
-      return false;
-    }
-    cinfo.out_color_space = JCS_EXT_RGBA;
-    jpeg_start_decompress(&cinfo);
-    const std::int64_t stride = static_cast<std::int64_t>(*w) * 4;
-    if (static_cast<int>(cinfo.output_width) != *w || static_cast<int>(cinfo.output_height) != *h ||
-        stride * *h > outLen) {
-      std::snprintf(msg, JMSG_LENGTH_MAX, "jpeg: unexpected output size");
-      jpeg_destroy_decompress(&cinfo);
-      return false;
-    }
-    while (cinfo.output_scanline < cinfo.output_height) {
-      JSAMPROW row = out + stride * cinfo.output_scanline;
-      jpeg_read_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-  }
-  jpeg_destroy_decompress(&cinfo);
-  return true;
-}
 
 bool jpegEncodeRun(const StraightPicture& pic, int quality, unsigned char** buf, unsigned long* len, char* msg) {
   jpeg_compress_struct cinfo;
@@ -132,10 +92,9 @@ Result<PictureHeader> readPictureHeader(std::string_view bytes) {
     return h;
   }
   if (isJPEG(bytes)) {
-    int w = 0, h = 0;
-    char msg[JMSG_LENGTH_MAX] = {0};
-    if (!jpegRun(bytes, &w, &h, nullptr, 0, msg)) return fail(msg);
-    return PictureHeader{PictureFormat::JPEG, w, h};
+    auto j = readJpegHeader(asBytes(bytes));
+    if (!j) return fail(j.error());
+    return PictureHeader{PictureFormat::JPEG, static_cast<int>(j->w), static_cast<int>(j->h), j->cmyk};
   }
   return fail("picture: unknown format");
 }
@@ -146,35 +105,16 @@ Result<StraightPicture> decodePicture(std::string_view bytes, std::int64_t maxPi
   const std::int64_t w = hdr->width, h = hdr->height;
   if (w < 1 || h < 1) return fail("picture: no dimensions");
   if (w > maxPixels || h > maxPixels / w) return fail(format("picture: more than %d pixels", maxPixels));
+  if (hdr->cmyk) return fail("jpeg: CMYK pictures are not supported");
+  auto rgba = decodePicture(asBytes(bytes), maxPixels, AlphaForm::Straight);
+  if (!rgba) return fail(rgba.error());
+  if (rgba->w != w || rgba->h != h) {
+    return fail(hdr->format == PictureFormat::PNG ? "png: header changed" : "jpeg: unexpected output size");
+  }
   StraightPicture pic;
   pic.width = static_cast<int>(w);
   pic.height = static_cast<int>(h);
-  pic.px.assign(static_cast<std::size_t>(w * h * 4), 0);
-  if (hdr->format == PictureFormat::PNG) {
-    png_image img;
-    std::memset(&img, 0, sizeof img);
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&img, bytes.data(), bytes.size())) {
-      std::string msg = format("png: %s", img.message);
-      png_image_free(&img);
-      return fail(msg);
-    }
-    img.format = PNG_FORMAT_RGBA;
-    if (static_cast<std::int64_t>(img.width) != w || static_cast<std::int64_t>(img.height) != h) {
-      png_image_free(&img);
-      return fail("png: header changed");
-    }
-    if (!png_image_finish_read(&img, nullptr, pic.px.data(), static_cast<png_int_32>(w * 4), nullptr)) {
-      std::string msg = format("png: %s", img.message);
-      png_image_free(&img);
-      return fail(msg);
-    }
-    png_image_free(&img);
-    return pic;
-  }
-  int jw = 0, jh = 0;
-  char msg[JMSG_LENGTH_MAX] = {0};
-  if (!jpegRun(bytes, &jw, &jh, pic.px.data(), static_cast<std::int64_t>(pic.px.size()), msg)) return fail(msg);
+  pic.px = std::move(rgba->pix);
   return pic;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "media/picture_decode.h"
 
 namespace lw {
 
@@ -17,22 +18,24 @@ struct PictureHeader {
   PictureFormat format = PictureFormat::PNG;
   int width = 0;
   int height = 0;
+  bool cmyk = false;  // a JPEG stored as CMYK or YCCK
 };
 
-// 8-bit RGBA, straight (not premultiplied) alpha, rows packed (stride = 4 * width). The renderer keeps its
-// own premultiplied form (render/picture_decode.h).
+// 8-bit RGBA, straight (not premultiplied) alpha, rows packed (stride = 4 * width). The pixels come from the
+// one picture decoder (media/picture_decode.h), asked for straight alpha.
 struct StraightPicture {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> px;
 };
 
-inline constexpr std::int64_t kDefaultPictureMaxPixels = 40'000'000;
+inline constexpr std::int64_t kDefaultPictureMaxPixels = kMaxDecodePixels;
 
 // The format and size from the picture's header, without decoding pixels.
 Result<PictureHeader> readPictureHeader(std::string_view bytes);
 
-// Decodes a whole picture; a picture of more than maxPixels pixels is refused before decoding.
+// Decodes a whole PNG or JPEG with straight alpha; a picture of more than maxPixels pixels is refused before
+// decoding, and so is a CMYK JPEG.
 Result<StraightPicture> decodePicture(std::string_view bytes, std::int64_t maxPixels = kDefaultPictureMaxPixels);
 
 // JPEG at the given quality (1..100); alpha is dropped.

@@ -54,10 +54,37 @@ struct JpegJob {
   jpeg_decompress_struct cinfo{};
   std::span<const std::uint8_t> in;
   std::int64_t maxPixels = 0;
+  bool headerOnly = false;  // stop after the header: size and colour model only
   bool tooLarge = false;
+  std::int64_t w = 0, h = 0;
+  bool cmyk = false;
   RGBAPicture out;
   std::vector<std::uint8_t> row;
 };
+
+// One decoded row in the output colour space to R, G, B, 255; the kind is decided once per row.
+void convertJpegRow(J_COLOR_SPACE space, const std::uint8_t* s, int ch, std::int64_t w, std::uint8_t* o) {
+  switch (space) {
+    case JCS_GRAYSCALE:
+      for (std::int64_t x = 0; x < w; ++x, o += 4, s += ch) o[0] = o[1] = o[2] = s[0], o[3] = 255;
+      break;
+    case JCS_RGB:
+      for (std::int64_t x = 0; x < w; ++x, o += 4, s += ch) o[0] = s[0], o[1] = s[1], o[2] = s[2], o[3] = 255;
+      break;
+    case JCS_YCbCr:
+      for (std::int64_t x = 0; x < w; ++x, o += 4, s += ch) {
+        ycbcrFullRGB(s[0], s[1], s[2], &o[0], &o[1], &o[2]);
+        o[3] = 255;
+      }
+      break;
+    default:  // Adobe CMYK is stored inverted: each value is 255 minus the ink
+      for (std::int64_t x = 0; x < w; ++x, o += 4, s += ch) {
+        for (int c = 0; c < 3; ++c) o[c] = static_cast<std::uint8_t>(s[c] * s[3] / 255);
+        o[3] = 255;
+      }
+      break;
+  }
+}
 
 bool jpegRun(JpegJob* j) {
   j->cinfo.err = jpeg_std_error(&j->ctx.mgr);
@@ -71,13 +98,18 @@ bool jpegRun(JpegJob* j) {
   jpeg_mem_src(&j->cinfo, j->in.data(), static_cast<unsigned long>(j->in.size()));
   jpeg_read_header(&j->cinfo, TRUE);
   const std::int64_t w = j->cinfo.image_width, h = j->cinfo.image_height;
+  const J_COLOR_SPACE in = j->cinfo.jpeg_color_space;
+  const bool cmyk = in == JCS_CMYK || in == JCS_YCCK;
+  j->w = w, j->h = h, j->cmyk = cmyk;
+  if (j->headerOnly) {
+    jpeg_destroy_decompress(&j->cinfo);
+    return true;
+  }
   if (w <= 0 || h <= 0 || w > j->maxPixels / h) {
     j->tooLarge = true;
     jpeg_destroy_decompress(&j->cinfo);
     return false;
   }
-  const J_COLOR_SPACE in = j->cinfo.jpeg_color_space;
-  const bool cmyk = in == JCS_CMYK || in == JCS_YCCK;
   // Colour stays in YCbCr so the full-range conversion below is the only one; chroma is repeated, not
   // smoothed, across its block.
   j->cinfo.out_color_space = cmyk ? JCS_CMYK : (in == JCS_GRAYSCALE ? JCS_GRAYSCALE : (in == JCS_RGB ? JCS_RGB : JCS_YCbCr));
@@ -94,19 +126,7 @@ bool jpegRun(JpegJob* j) {
     const std::int64_t y = j->cinfo.output_scanline;
     JSAMPROW rows[1] = {j->row.data()};
     jpeg_read_scanlines(&j->cinfo, rows, 1);
-    std::uint8_t* o = j->out.pix.data() + y * j->out.stride;
-    for (std::int64_t x = 0; x < w; ++x, o += 4) {
-      const std::uint8_t* s = j->row.data() + x * ch;
-      switch (j->cinfo.out_color_space) {
-        case JCS_GRAYSCALE: o[0] = o[1] = o[2] = s[0]; break;
-        case JCS_RGB: o[0] = s[0], o[1] = s[1], o[2] = s[2]; break;
-        case JCS_YCbCr: ycbcrFullRGB(s[0], s[1], s[2], &o[0], &o[1], &o[2]); break;
-        default:  // Adobe CMYK is stored inverted: each value is 255 minus the ink
-          for (int c = 0; c < 3; ++c) o[c] = static_cast<std::uint8_t>(s[c] * s[3] / 255);
-          break;
-      }
-      o[3] = 255;
-    }
+    convertJpegRow(j->cinfo.out_color_space, j->row.data(), ch, w, j->out.pix.data() + y * j->out.stride);
   }
   jpeg_finish_decompress(&j->cinfo);
   jpeg_destroy_decompress(&j->cinfo);
@@ -122,6 +142,15 @@ Result<RGBAPicture> decodeJpeg(std::span<const std::uint8_t> bytes, std::int64_t
     return fail(format("jpeg: %s", job->ctx.err));
   }
   return std::move(job->out);
+}
+
+// Straight alpha: colour as stored. Premultiplied: colour scaled by alpha on the 16-bit scale.
+void premultiplyInPlace(RGBAPicture& pic) {
+  for (std::size_t i = 0; i < pic.pix.size(); i += 4) {
+    const std::uint8_t a = pic.pix[i + 3];
+    if (a == 255) continue;
+    for (int c = 0; c < 3; ++c) pic.pix[i + c] = premul8(pic.pix[i + c], a);
+  }
 }
 
 // ---- GIF ----
@@ -199,7 +228,7 @@ Result<RGBAPicture> decodeGif(std::span<const std::uint8_t> bytes, std::int64_t 
 
 // ---- WebP ----
 
-Result<RGBAPicture> decodeWebp(std::span<const std::uint8_t> bytes, std::int64_t maxPixels) {
+Result<RGBAPicture> decodeWebp(std::span<const std::uint8_t> bytes, std::int64_t maxPixels, AlphaForm alpha) {
   WebPBitstreamFeatures f;
   if (WebPGetFeatures(bytes.data(), bytes.size(), &f) != VP8_STATUS_OK) return fail("webp: invalid header");
   auto pic = newPicture(f.width, f.height, maxPixels, "webp");
@@ -207,11 +236,7 @@ Result<RGBAPicture> decodeWebp(std::span<const std::uint8_t> bytes, std::int64_t
   // Lossy WebP is limited-range video YUV: libwebp's own conversion gives its true colours.
   if (!WebPDecodeRGBAInto(bytes.data(), bytes.size(), pic->pix.data(), pic->pix.size(), static_cast<int>(pic->stride)))
     return fail("webp: decode failed");
-  for (std::size_t i = 0; i < pic->pix.size(); i += 4) {
-    const std::uint8_t a = pic->pix[i + 3];
-    if (a == 255) continue;
-    for (int c = 0; c < 3; ++c) pic->pix[i + c] = premul8(pic->pix[i + c], a);
-  }
+  if (alpha == AlphaForm::Premultiplied) premultiplyInPlace(*pic);
   return std::move(*pic);
 }
 
@@ -230,17 +255,15 @@ void ycbcrFullRGB(std::uint8_t y, std::uint8_t cb, std::uint8_t cr, std::uint8_t
   *b = clip(yy + 116130 * cb1);
 }
 
-RGBAPicture rgbaFromPng(const PngImage& img) {
-  RGBAPicture p;
-  p.w = img.w;
-  p.h = img.h;
-  p.stride = 4 * img.w;
-  p.pix.assign(static_cast<std::size_t>(4 * img.w * img.h), 0);
-  const std::size_t n = static_cast<std::size_t>(img.w * img.h);
-  const int ch = img.channels;
+namespace {
+
+// PNG samples (one per channel, widened to 16 bits as s·0x101 when 8-bit) to RGBA: grey spreads to all three
+// colours, alpha is 0xffff without an alpha channel, and premultiplication happens on the 16-bit scale.
+template <class Sample, bool Sixteen>
+void pngPixelsToRGBA(const Sample* src, std::size_t n, int ch, AlphaForm alpha, std::uint8_t* out) {
   for (std::size_t i = 0; i < n; ++i) {
-    const std::uint16_t* s = img.samples.data() + i * static_cast<std::size_t>(ch);
-    auto s16 = [&](int k) -> std::uint32_t { return img.sixteen ? s[k] : s[k] * 0x101u; };
+    const Sample* s = src + i * static_cast<std::size_t>(ch);
+    auto s16 = [&](int k) -> std::uint32_t { return Sixteen ? s[k] : s[k] * 0x101u; };
     std::uint32_t c[3], a = 0xffff;
     if (ch <= 2) {
       c[0] = c[1] = c[2] = s16(0);
@@ -249,25 +272,73 @@ RGBAPicture rgbaFromPng(const PngImage& img) {
       c[0] = s16(0), c[1] = s16(1), c[2] = s16(2);
       if (ch == 4) a = s16(3);
     }
-    std::uint8_t* o = p.pix.data() + 4 * i;
-    for (int k = 0; k < 3; ++k) o[k] = static_cast<std::uint8_t>((c[k] * a / 0xffffu) >> 8);
+    std::uint8_t* o = out + 4 * i;
+    if (alpha == AlphaForm::Straight) {
+      for (int k = 0; k < 3; ++k) o[k] = static_cast<std::uint8_t>(c[k] >> 8);
+    } else {
+      for (int k = 0; k < 3; ++k) o[k] = static_cast<std::uint8_t>((c[k] * a / 0xffffu) >> 8);
+    }
     o[3] = static_cast<std::uint8_t>(a >> 8);
+  }
+}
+
+RGBAPicture emptyRGBA(std::int64_t w, std::int64_t h) {
+  RGBAPicture p;
+  p.w = w;
+  p.h = h;
+  p.stride = 4 * w;
+  p.pix.assign(static_cast<std::size_t>(4 * w * h), 0);
+  return p;
+}
+
+}  // namespace
+
+RGBAPicture rgbaFromPng(const PngImage& img, AlphaForm alpha) {
+  RGBAPicture p = emptyRGBA(img.w, img.h);
+  const std::size_t n = static_cast<std::size_t>(img.w * img.h);
+  if (img.sixteen) {
+    pngPixelsToRGBA<std::uint16_t, true>(img.samples.data(), n, img.channels, alpha, p.pix.data());
+  } else {
+    pngPixelsToRGBA<std::uint16_t, false>(img.samples.data(), n, img.channels, alpha, p.pix.data());
   }
   return p;
 }
 
-Result<RGBAPicture> decodePicture(std::span<const std::uint8_t> b, std::int64_t maxPixels) {
+RGBAPicture rgbaFromPngRows(const PngRows& rows, AlphaForm alpha) {
+  RGBAPicture p = emptyRGBA(rows.w, rows.h);
+  const std::size_t n = static_cast<std::size_t>(rows.w * rows.h);
+  if (rows.sixteen) {
+    std::vector<std::uint16_t> wide(n * static_cast<std::size_t>(rows.channels));
+    std::memcpy(wide.data(), rows.raw.data(), wide.size() * 2);
+    pngPixelsToRGBA<std::uint16_t, true>(wide.data(), n, rows.channels, alpha, p.pix.data());
+  } else if (rows.channels == 4 && alpha == AlphaForm::Straight) {
+    std::memcpy(p.pix.data(), rows.raw.data(), n * 4);  // already R, G, B, A as stored
+  } else {
+    pngPixelsToRGBA<std::uint8_t, false>(rows.raw.data(), n, rows.channels, alpha, p.pix.data());
+  }
+  return p;
+}
+
+Result<JpegHeader> readJpegHeader(std::span<const std::uint8_t> bytes) {
+  auto job = std::make_unique<JpegJob>();
+  job->in = bytes;
+  job->headerOnly = true;
+  if (!jpegRun(job.get())) return fail(format("jpeg: %s", job->ctx.err));
+  return JpegHeader{job->w, job->h, job->cmyk};
+}
+
+Result<RGBAPicture> decodePicture(std::span<const std::uint8_t> b, std::int64_t maxPixels, AlphaForm alpha) {
   static constexpr std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   if (b.size() >= 8 && std::memcmp(b.data(), kPng, 8) == 0) {
-    auto png = decodePng(b, maxPixels);
+    auto png = decodePngRows(b, maxPixels);
     if (!png) return std::unexpected(png.error());
-    return rgbaFromPng(*png);
+    return rgbaFromPngRows(*png, alpha);
   }
   if (b.size() >= 3 && b[0] == 0xff && b[1] == 0xd8 && b[2] == 0xff) return decodeJpeg(b, maxPixels);
   if (b.size() >= 6 && (std::memcmp(b.data(), "GIF87a", 6) == 0 || std::memcmp(b.data(), "GIF89a", 6) == 0))
     return decodeGif(b, maxPixels);
   if (b.size() >= 12 && std::memcmp(b.data(), "RIFF", 4) == 0 && std::memcmp(b.data() + 8, "WEBP", 4) == 0)
-    return decodeWebp(b, maxPixels);
+    return decodeWebp(b, maxPixels, alpha);
   return fail("image: unknown format");
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 
 #include "base/format.h"
 
@@ -108,7 +109,9 @@ std::uint32_t PngImage::premulRed16(std::int64_t x, std::int64_t y) const {
   }
 }
 
-Result<PngImage> decodePng(std::span<const std::uint8_t> bytes, std::int64_t maxPixels) {
+namespace {
+
+Result<std::unique_ptr<DecodeCtx>> decodeCtx(std::span<const std::uint8_t> bytes, std::int64_t maxPixels) {
   auto ctx = std::make_unique<DecodeCtx>();
   ctx->in = bytes;
   ctx->maxPixels = maxPixels;
@@ -119,6 +122,22 @@ Result<PngImage> decodePng(std::span<const std::uint8_t> bytes, std::int64_t max
     }
     return fail(format("png: %s", ctx->err));
   }
+  return ctx;
+}
+
+}  // namespace
+
+Result<PngRows> decodePngRows(std::span<const std::uint8_t> bytes, std::int64_t maxPixels) {
+  auto ctx = decodeCtx(bytes, maxPixels);
+  if (!ctx) return std::unexpected(ctx.error());
+  DecodeCtx& c = **ctx;
+  return PngRows{c.w, c.h, c.outChannels, c.outDepth == 16, std::move(c.raw)};
+}
+
+Result<PngImage> decodePng(std::span<const std::uint8_t> bytes, std::int64_t maxPixels) {
+  auto decoded = decodeCtx(bytes, maxPixels);
+  if (!decoded) return std::unexpected(decoded.error());
+  const std::unique_ptr<DecodeCtx>& ctx = *decoded;
   PngImage img;
   img.w = ctx->w;
   img.h = ctx->h;

@@ -35,6 +35,16 @@ struct PngImage {
 
 Result<PngImage> decodePng(std::span<const std::uint8_t> bytes, std::int64_t maxPixels = kMaxDecodePixels);
 
+// The same decode with the samples left in libpng's rows: channels samples per pixel, one byte each, or two
+// in native byte order when sixteen. The picture decoder reads these without widening every sample.
+struct PngRows {
+  std::int64_t w = 0, h = 0;
+  int channels = 1;
+  bool sixteen = false;
+  std::vector<std::uint8_t> raw;
+};
+Result<PngRows> decodePngRows(std::span<const std::uint8_t> bytes, std::int64_t maxPixels = kMaxDecodePixels);
+
 // Reads and decodes a file; the file is read whole (up to 512 MB).
 Result<PngImage> decodePngFile(const std::filesystem::path& path, std::int64_t maxPixels = kMaxDecodePixels);
 

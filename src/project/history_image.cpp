@@ -29,7 +29,7 @@ RgbaImage fromStraight(StraightPicture&& pic) {
 }
 
 Result<RgbaImage> decodeCapped(std::string_view bytes) {
-  auto pic = lw::decodePicture(bytes, static_cast<std::int64_t>(kMaxDecodePixels));
+  auto pic = lw::decodePicture(bytes, static_cast<std::int64_t>(kMaxHistoryPicturePixels));
   if (!pic) return fail(pic.error());
   return fromStraight(std::move(*pic));
 }

@@ -21,8 +21,8 @@ struct RgbaImage {
   const std::uint8_t* at(int x, int y) const { return Pix.data() + (static_cast<std::size_t>(y) * W + x) * 4; }
 };
 
-// The largest picture the decoders accept (width x height).
-inline constexpr std::uint64_t kMaxDecodePixels = 64ull * 1024 * 1024;
+// The largest picture the history decoders accept (width x height).
+inline constexpr std::uint64_t kMaxHistoryPicturePixels = 64ull * 1024 * 1024;
 
 Result<std::string> encodePNG(const RgbaImage& img);
 Result<RgbaImage> decodePNG(std::string_view bytes);

@@ -233,12 +233,25 @@ fs::path outlineHistoryThumbPath(const fs::path& folder, const std::string& id) 
   return folder / name;
 }
 
+PreparedOutlineVersion prepareOutlineVersion(const RgbaImage* thumb, const customObjectSet& set) {
+  PreparedOutlineVersion v{outlineHistoryFingerprint(set), encodeCustomObjectSet(set, kIndent), std::nullopt,
+                           static_cast<std::int64_t>(set.Objects ? set.Objects->size() : 0), set.Scene};
+  if (thumb != nullptr) v.png = encodePNG(*thumb);
+  return v;
+}
+
 Result<OutlineHistoryRecorded> recordOutlineHistory(const fs::path& folder, const RgbaImage* thumb,
                                                     const std::string& photoPath,
                                                     std::chrono::system_clock::time_point t,
                                                     const customObjectSet& set) {
+  return commitOutlineVersion(folder, prepareOutlineVersion(thumb, set), photoPath, t);
+}
+
+Result<OutlineHistoryRecorded> commitOutlineVersion(const fs::path& folder, const PreparedOutlineVersion& v,
+                                                    const std::string& photoPath,
+                                                    std::chrono::system_clock::time_point t) {
   std::lock_guard lk(outlineHistoryLock(folder));
-  const std::string fp = outlineHistoryFingerprint(set);
+  const std::string& fp = v.fingerprint;
   if (outlineHistoryConsumeSkip(folder, fp)) {
     OutlineHistoryRecorded r;
     r.entry.Fingerprint = fp;
@@ -258,19 +271,18 @@ Result<OutlineHistoryRecorded> recordOutlineHistory(const fs::path& folder, cons
   e.ID = "oh-" + localIdTime(t) + "-" + sha256Hex(format("%s|%d", fp, ns)).substr(0, 6);
   e.At = std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
   e.Order = ns;
-  e.Count = static_cast<std::int64_t>(set.Objects ? set.Objects->size() : 0);
+  e.Count = v.count;
   e.Fingerprint = fp;
   e.File = e.ID + ".json";
   e.Photo = photoPath;
-  e.Scene = set.Scene;
+  e.Scene = v.scene;
 
-  auto snap = encodeCustomObjectSet(set, kIndent);
-  if (!snap) return fail(errorf("outline history: could not encode the snapshot: %w", snap.error()));
-  if (auto s = writeFileAtomic(folder / e.File, *snap); !s) {
+  if (!v.snapshot) return fail(errorf("outline history: could not encode the snapshot: %w", v.snapshot.error()));
+  if (auto s = writeFileAtomic(folder / e.File, *v.snapshot); !s) {
     return fail(errorf("outline history: could not write the snapshot: %w", s.error()));
   }
-  if (thumb != nullptr) {
-    if (auto png = encodePNG(*thumb); !png) {
+  if (v.png) {
+    if (const auto& png = *v.png; !png) {
       logf("WARN outline history: thumbnail for %s did not encode (%v) - the entry keeps its outlines without a "
            "picture.",
            e.ID, png.error());
@@ -308,7 +320,8 @@ Result<OutlineHistoryRecorded> recordOutlineHistory(const fs::path& folder, cons
 }
 
 std::array<std::uint8_t, 4> histClassColor(const std::string& cls) {
-  static const std::map<std::string, std::array<std::uint8_t, 4>> kColors = {
+  // Never destroyed: the history worker may still draw while the program exits.
+  static const auto& kColors = *new std::map<std::string, std::array<std::uint8_t, 4>>{
       {"wall", {120, 160, 255, 255}},   {"ceiling", {180, 140, 255, 255}}, {"floor", {150, 110, 70, 255}},
       {"window", {90, 220, 255, 255}},  {"door", {255, 170, 60, 255}},     {"garage", {255, 120, 120, 255}},
       {"picture", {255, 230, 90, 255}}, {"mirror", {160, 255, 220, 255}},  {"mantle", {255, 140, 200, 255}},

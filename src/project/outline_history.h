@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,21 @@ struct OutlineHistoryRecorded {
   bool recorded = false;
   outlineHistoryEntry entry;  // the new one, the existing newest one, or one holding only the fingerprint
 };
+
+// The encoded parts of one version, made without touching the history folder (so the costly encoding can
+// run before anything is locked or written).
+struct PreparedOutlineVersion {
+  std::string fingerprint;
+  Result<std::string> snapshot;        // the set, indented
+  std::optional<Result<std::string>> png;  // the thumbnail as PNG; none without a thumbnail
+  std::int64_t count = 0;
+  Size2 scene{};
+};
+PreparedOutlineVersion prepareOutlineVersion(const RgbaImage* thumb, const customObjectSet& set);
+// Stores a prepared version as recordOutlineHistory does.
+Result<OutlineHistoryRecorded> commitOutlineVersion(const std::filesystem::path& folder,
+                                                    const PreparedOutlineVersion& v, const std::string& photoPath,
+                                                    std::chrono::system_clock::time_point t);
 
 // Records one version unless a pending skip or the newest entry's fingerprint says it is not new; prunes
 // entries past the fifteenth once the new index is written.

@@ -5,7 +5,12 @@
 #include <cmath>
 #include <limits>
 
+#include "base/atomic_file.h"
 #include "base/clock.h"
+#include "base/format.h"
+#include "project/outline_history_autosave.h"
+#include "project/project_json.h"
+#include "testing/log_lines.h"
 #include "testing/temp_dir.h"
 
 namespace lw {
@@ -308,6 +313,71 @@ TEST(OutlineHistoryThumb, LinesAreClampedToThePicture) {
   EXPECT_TRUE(isColour(img, 5, 2, {0, 0, 0, 255}));
   drawLineHist(img, {7, 7, 7, 255}, 2, 1e300, 1e300, 1e300, -1e300);  // x clamped to 10: just outside
   for (int y = 0; y < 10; ++y) EXPECT_TRUE(isColour(img, 9, y, {7, 7, 7, 255})) << y;
+}
+
+}  // namespace
+}  // namespace lw
+
+namespace lw {
+namespace {
+
+// A project with n surfaces of k points each, told apart by shift.
+Project roomOf(int n, int k, double shift) {
+  Project p;
+  p.scene = {640, 480};
+  p.surfaces.emplace();
+  for (int i = 0; i < n; ++i) {
+    std::vector<Point> pts;
+    for (int j = 0; j < k; ++j) pts.push_back({(j % 97) / 97.0 + shift, (j % 89) / 89.0 + 0.001 * i});
+    p.surfaces->push_back(surf("s" + std::to_string(i), std::move(pts)));
+  }
+  return p;
+}
+
+using testing::logged;
+using testing::takeLogLines;
+
+TEST(OutlineHistoryPump, BoundedStopKeepsWhatIsLeftForTheNextStart) {
+  TempDir t;
+  const fs::path project = t / "projects" / "room.json";
+  const fs::path folder = outlineHistoryDir(t.path(), project);
+  // Given up at exit, a worker may still be preparing while the program ends: the pumps are never destroyed.
+  static auto* exiting = new outlineHistoryPump;
+  static auto* next = new outlineHistoryPump;
+
+  // Two saves of the same file; the second replaces the first.
+  std::vector<std::int64_t> orders;
+  fs::create_directories(project.parent_path());
+  for (int save = 0; save < 2; ++save) {
+    auto bytes = std::make_shared<const std::string>(encodeProject(roomOf(4, 5000, save * 0.01)).value());
+    ASSERT_TRUE(writeFileAtomic(project, *bytes));
+    const auto when = at(1'700'000'000 + save);
+    orders.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count());
+    exiting->enqueueSaved(folder, bytes, project, "", when);
+  }
+  takeLogLines();
+  const std::size_t kept = exiting->stopWithin(std::chrono::milliseconds(0));
+  ASSERT_GE(kept, 1u);
+  EXPECT_EQ(takeLogLines(), std::vector<std::string>{format(
+                                "Outline history: %d version(s) not stored before exit - kept, and stored at the next "
+                                "start.",
+                                kept)});
+  // The newest save is still the project file itself: kept as a link, not a second copy.
+  EXPECT_EQ(fs::hard_link_count(project), 2u);
+
+  // The next start stores them, oldest first, and removes what was kept.
+  EXPECT_EQ(next->resumePending(t / "native-maps"), kept);
+  next->flush();
+  const auto entries = listOutlineHistory(folder);
+  ASSERT_GE(entries.size(), kept);
+  EXPECT_EQ(entries.front().Order, orders.back());
+  EXPECT_EQ(entries.front().Count, 4);
+  for (const auto& e : fs::directory_iterator(folder)) {
+    EXPECT_FALSE(e.path().filename().string().starts_with("pending-")) << e.path();
+  }
+  EXPECT_EQ(fs::hard_link_count(project), 1u);
+  const auto lines = takeLogLines();
+  EXPECT_TRUE(logged(lines, format("Outline history: storing %d version(s) kept at the last exit.", kept)));
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "project/project_store.h"
 
+#include <unistd.h>
+
 #include <cmath>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -37,6 +40,35 @@ std::mutex& stashLock() {
 DeactivationStash& stash() {
   static DeactivationStash s;
   return s;
+}
+
+// Project files that were found corrupt and loaded from their .bak copy. The next save of such a file
+// removes it first, so the atomic writer's backup step never copies it over the only good copy.
+struct CorruptFiles {
+  std::mutex mu;
+  std::set<std::string> paths;
+};
+
+CorruptFiles& corruptFiles() {
+  static CorruptFiles c;
+  return c;
+}
+
+std::string fileKey(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::path abs = std::filesystem::absolute(path, ec);
+  return (ec ? path : abs).lexically_normal().string();
+}
+
+void noteCorrupt(const std::filesystem::path& path) {
+  std::lock_guard lk(corruptFiles().mu);
+  corruptFiles().paths.insert(fileKey(path));
+}
+
+// Called with the save lock held, just before a write of path.
+void dropCorruptMain(const std::filesystem::path& path) {
+  std::lock_guard lk(corruptFiles().mu);
+  if (corruptFiles().paths.erase(fileKey(path)) > 0) ::unlink(path.c_str());
 }
 
 bool samePoints(const Points& a, const Points& b) {
@@ -95,6 +127,7 @@ Result<Project> loadProject(const std::filesystem::path& path) {
     auto fromBak = decodeProject(*bakBytes);
     if (!fromBak) return fail(proj.error());
     logf("NOTE: the project file was corrupt - recovered the last good copy (.bak).");
+    noteCorrupt(path);
     proj = std::move(fromBak);
   }
   fillProjectDefaults(*proj);
@@ -112,10 +145,10 @@ Status Project::save(const std::filesystem::path& path) {
   }
   if (h.postEncode) h.postEncode(*this);
   if (!bytes) return fail(bytes.error());
-  Status written = writeFileAtomic(path, *bytes);
-  if (h.postSave) {
-    if (auto saved = decodeProject(*bytes)) h.postSave(*saved, path, written);
-  }
+  auto saved = std::make_shared<const std::string>(std::move(*bytes));
+  dropCorruptMain(path);
+  Status written = writeFileAtomic(path, *saved);
+  if (h.postSave) h.postSave(saved, path, written);
   return written;
 }
 

@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "base/error.h"
 #include "project/project.h"
@@ -25,7 +27,10 @@ void fillProjectDefaults(Project& p);
 std::mutex& projectSaveLock();
 
 using ProjectHook = std::function<void(Project&)>;
-using PostSaveHook = std::function<void(const Project& saved, const std::filesystem::path& path, const Status& writeResult)>;
+// The post-save hook gets the bytes the save encoded (shared, so it can keep them without a copy; decoding
+// them, when it needs the record, is its own business off the saving thread), the path and the write result.
+using PostSaveHook = std::function<void(const std::shared_ptr<const std::string>& bytes,
+                                        const std::filesystem::path& path, const Status& writeResult)>;
 
 // Save hook slots, filled once during start-up. The post-save hook runs with the save lock held and must
 // not save.

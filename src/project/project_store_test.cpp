@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "base/settings.h"
 #include "project/project_json.h"
 #include "testing/log_lines.h"
 #include "testing/temp_dir.h"
@@ -55,6 +56,35 @@ TEST(LoadProject, BackupRules) {
     }
     EXPECT_EQ(logged(lines, kNote), c.note) << c.what;
   }
+}
+
+TEST(LoadProject, SaveAfterRecoveryKeepsTheGoodBackup) {
+  TempDir t;
+  const fs::path p = t / "room.json";
+  const std::string good = R"({"name": "from bak"})";
+  writeFile(p, "{\"name\": ");
+  writeFile(t / "room.json.bak", good);
+  auto r = loadProject(p);
+  ASSERT_TRUE(r) << r.error().message();
+  r->name = "edited";
+  ASSERT_TRUE(r->save(p));  // the exit save
+  EXPECT_EQ(readFile(t / "room.json.bak"), good);
+  EXPECT_EQ(loadProject(p).value().name, "edited");
+  // From then on the file is sound again and saves rotate the backup as usual.
+  ASSERT_TRUE(r->save(p));
+  EXPECT_EQ(loadProject(t / "room.json.bak").value().name, "edited");
+}
+
+TEST(LoadProject, ByteOrderMarkIsSkipped) {
+  TempDir t;
+  writeFile(t / "room.json", "\xEF\xBB\xBF{\"name\": \"marked\"}");
+  auto r = loadProject(t / "room.json");
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_EQ(r->name, "marked");
+  writeFile(t / "native-settings.json", "\xEF\xBB\xBF{\"install_id\":\"abc\"}");
+  takeLogLines();
+  EXPECT_EQ(SettingsStore(t.path()).load().InstallID, "abc");
+  EXPECT_TRUE(takeLogLines().empty());
 }
 
 TEST(LoadProject, FullFixtureLoadsAndSavesByteForByte) {
@@ -122,9 +152,9 @@ class SaveTest : public ::testing::Test {
       log.calls.push_back("post");
       p.name.resize(p.name.size() - 7);
     });
-    setPostSaveHook([this](const Project& p, const fs::path& path, const Status& st) {
+    setPostSaveHook([this](const std::shared_ptr<const std::string>& bytes, const fs::path& path, const Status& st) {
       log.calls.push_back("saved");
-      log.saved = p;
+      if (auto p = decodeProject(*bytes)) log.saved = *p;
       log.savedPath = path;
       log.result = st;
     });

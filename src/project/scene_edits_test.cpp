@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/log_lines.h"
 #include "testing/temp_dir.h"
 
 namespace lw {
@@ -100,6 +101,30 @@ TEST(SceneEdits, SideFileNewerOnlyWhenStrictlyLater) {
   EXPECT_FALSE(sidecarNewer321(proj, t / "missing.scenes.json"));
   EXPECT_TRUE(sidecarNewer321(t / "missing.json", side));
   EXPECT_TRUE(sidecarNewer321(t / "missing.json", t / "missing.scenes.json"));
+}
+
+TEST(SceneEdits, UnreadableSideFileIsLoggedOnceAndKeptAside) {
+  TempDir t;
+  const fs::path proj = t / "p.json", side = t / "p.scenes.json";
+  writeFile(proj, "{}");
+  const std::string bad = "[{\"id\": \"s1\", \"name\": ";  // an edit cut short
+  writeFile(side, bad);
+  fs::last_write_time(side, fs::last_write_time(proj) + std::chrono::seconds(1));
+  Project p = withScenes({{"a", 10}});
+  testing::takeLogLines();
+  EXPECT_EQ(loadSavedScenesFile(p, proj, side), 0u);
+  EXPECT_EQ(testing::takeLogLines(),
+            std::vector<std::string>{"ERROR the saved scenes file p.scenes.json could not be read (json: unexpected end "
+                                     "of JSON input) - the project's own scenes are used; the bad copy is kept as "
+                                     "p.scenes.json.corrupt."});
+  EXPECT_EQ(p.scenes->at(0).id, "a");
+  EXPECT_EQ(testing::readFile(t / "p.scenes.json.corrupt"), bad);
+
+  // The next start is quiet, and the next edit leaves the bad copy alone.
+  EXPECT_EQ(loadSavedScenesFile(p, proj, side), 0u);
+  EXPECT_TRUE(testing::takeLogLines().empty());
+  ASSERT_TRUE(writeScenesFile(side, encodeScenesForSave(*p.scenes).value()));
+  EXPECT_EQ(testing::readFile(t / "p.scenes.json.corrupt"), bad);
 }
 
 TEST(SceneEdits, RestyleNamesFollowTheCurrentLabel) {

@@ -1,19 +1,17 @@
 #include "render/output_cube.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
-#include <cstring>
-#include <fstream>
 #include <mutex>
 #include <set>
 
 #include "base/format.h"
 #include "base/log.h"
 #include "base/row_dispatch.h"
+#include "platform/file_system.h"
+#include "platform/regular_file.h"
 #include "project/project.h"
 #include "render/frame.h"
 
@@ -45,19 +43,9 @@ double usable(const char* what, double v) {
 }  // namespace
 
 Result<std::vector<std::uint8_t>> readCubeFileCapped(const std::filesystem::path& path, std::uintmax_t cap) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return fail(format("open %s: %s", path.string(), std::strerror(errno)));
-  std::vector<std::uint8_t> out;
-  char buf[65536];
-  while (in) {
-    in.read(buf, sizeof buf);
-    const std::streamsize got = in.gcount();
-    if (got <= 0) break;
-    out.insert(out.end(), buf, buf + got);
-    if (out.size() > cap) return fail(format("file exceeds %d bytes", cap));
-  }
-  if (in.bad()) return fail(format("read %s: %s", path.string(), std::strerror(errno)));
-  return out;
+  auto f = RegularFile::open(path);
+  if (!f) return fail(f.error());
+  return f->readAll(cap);
 }
 
 bool cubeLUTIsIdentity(const LutSnapshot& s) {
@@ -210,30 +198,27 @@ void OutputStage::examineIn(State& s, std::uint64_t gen, const std::string& p) {
     s.setCube(nullptr);
     s.failed = true;
   };
-  struct ::stat sb {};
-  if (::stat(p.c_str(), &sb) != 0) {
-    const std::string why = format("stat %s: %s", p, std::strerror(errno));
-    failWith(p + "|stat", format("Output color LUT %q unreadable (%v) - passthrough, show unaffected.", p, why));
-    return;
-  }
-  if (!S_ISREG(sb.st_mode)) {
+  auto file = RegularFile::open(p);
+  if (!file && errorIs(file.error(), errNotRegularFile)) {
     failWith(p + "|notregular", format("Output color LUT %q is not a regular file - passthrough, show unaffected.", p));
     return;
   }
-  const auto size = static_cast<std::int64_t>(sb.st_size);
+  if (!file) {
+    failWith(p + "|stat", format("Output color LUT %q unreadable (%v) - passthrough, show unaffected.", p, file.error()));
+    return;
+  }
+  const std::int64_t size = file->size();
   if (static_cast<std::uintmax_t>(size) > kCubeFileCap) {
     failWith(p + "|toobig",
              format("Output color LUT %q is %d bytes (cap 8 MB) - passthrough, show unaffected.", p, size));
     return;
   }
-  const std::int64_t mtimeNs =
-      static_cast<std::int64_t>(sb.st_mtim.tv_sec) * 1'000'000'000 + static_cast<std::int64_t>(sb.st_mtim.tv_nsec);
-  const std::string k = format("%s|%d|%d", p, mtimeNs, size);
+  const std::string k = format("%s|%d|%d", p, file->mtimeNs(), size);
   {
     std::lock_guard lk(s.mu);
     if (s.pathGen != gen || k == s.cubeKey) return;
   }
-  auto bytes = readCubeFileCapped(p);
+  auto bytes = file->readAll(kCubeFileCap);
   if (!bytes) {
     failWith(k + "|read", format("Output color LUT %q read failed (%v) - passthrough, show unaffected.", p, bytes.error()));
     return;

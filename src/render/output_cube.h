@@ -26,7 +26,8 @@ struct Output;
 
 inline constexpr std::uintmax_t kCubeFileCap = 8'388'608;
 
-// The file's bytes, reading at most one byte beyond the cap; "file exceeds %d bytes" for a larger file.
+// The bytes of a regular file (a link to one is followed; anything else fails with errNotRegularFile),
+// reading at most one byte beyond the cap; "file exceeds %d bytes" for a larger file.
 Result<std::vector<std::uint8_t>> readCubeFileCapped(const std::filesystem::path& path, std::uintmax_t cap = kCubeFileCap);
 
 // Whether every grid point maps to itself within 1e-6 (float arithmetic); false below two points a side.

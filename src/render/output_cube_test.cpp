@@ -1,6 +1,7 @@
 #include "render/output_cube.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <thread>
@@ -169,6 +170,48 @@ TEST(OutputStage, FileStatesAreExaminedOnceASecondAndLoggedOnce) {
   EXPECT_EQ(step("Output color LUT %q is 8388609 bytes (cap 8 MB) - passthrough, show unaffected."), nullptr);
   EXPECT_EQ(st.cubeLUTStatus(path), bad);
   EXPECT_EQ(readCubeFileCapped(path).error().message(), "file exceeds 8388608 bytes");
+}
+
+TEST(OutputStage, PickedFilesAreReadOnlyWhenRegularAndNeverEchoed) {
+  testing::TempDir tmp;
+  const std::string secret = "user = alice\npassword = hunter2\n";
+  testing::writeFile(tmp / "notes.txt", secret);
+  fs::create_symlink(tmp / "notes.txt", tmp / "notes.cube");
+  ASSERT_EQ(::mkfifo((tmp / "pipe.cube").c_str(), 0600), 0);
+  // A cube anywhere the user picked it, named directly or through a link, still loads.
+  testing::writeFile(tmp / "elsewhere" / "look.cube", kSwapRows);
+  fs::create_symlink(tmp / "elsewhere" / "look.cube", tmp / "linked.cube");
+
+  const std::string unparsable = "Output color LUT %q unparsable (invalid cube LUT: line 1: %s) - passthrough, show unaffected.";
+  const std::string notRegular = "Output color LUT %q is not a regular file - passthrough, show unaffected.";
+  const std::string loaded = "Output color LUT %q loaded (2x2x2, tetrahedral) - active on final output.";
+  const std::string notRow = "expected a keyword or a data row of three numbers";
+  struct Case {
+    std::string path, line;
+    bool active;
+  };
+  std::vector<Case> cases = {
+      {(tmp / "notes.txt").string(), format(unparsable, (tmp / "notes.txt").string(), "value 1 is not a finite number"), false},
+      {(tmp / "notes.cube").string(), format(unparsable, (tmp / "notes.cube").string(), "value 1 is not a finite number"), false},
+      {(tmp / "pipe.cube").string(), format(notRegular, (tmp / "pipe.cube").string()), false},
+      {"/dev/zero", format(notRegular, "/dev/zero"), false},
+      {tmp.path().string(), format(notRegular, tmp.path().string()), false},
+      {(tmp / "elsewhere" / "look.cube").string(), format(loaded, (tmp / "elsewhere" / "look.cube").string()), true},
+      {(tmp / "linked.cube").string(), format(loaded, (tmp / "linked.cube").string()), true},
+  };
+  if (fs::is_regular_file("/etc/passwd")) {
+    cases.push_back({"/etc/passwd", format(unparsable, "/etc/passwd", notRow), false});
+    fs::create_symlink("/etc/passwd", tmp / "passwd.cube");
+    cases.push_back({(tmp / "passwd.cube").string(), format(unparsable, (tmp / "passwd.cube").string(), notRow), false});
+  }
+  testing::takeLogLines();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    OutputStage st;
+    EXPECT_EQ(settle(st, c.path) != nullptr, c.active);
+    // The whole line is fixed by the path and the kind of failure: nothing read from the file is in it.
+    EXPECT_EQ(testing::takeLogLines(), std::vector<std::string>{c.line});
+  }
 }
 
 TEST(OutputStage, StatusTexts) {

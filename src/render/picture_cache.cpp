@@ -224,25 +224,56 @@ std::shared_ptr<const RGBAPicture> PictureCache::image(std::string_view media) {
   std::optional<std::string> digest;
   if (h && h->pinnedDigest) digest = h->pinnedDigest(*name);
   std::optional<std::vector<std::uint8_t>> bytes;
+  std::filesystem::path file;
+  std::optional<Error> failure;
   if (digest) {
     bytes = readPinned(contentDir_, *name, *digest);
   } else {
-    auto p = resolveContent(contentDir_, *name, ContentKind::File);
-    if (!p.empty()) {
-      if (auto b = readFileCapped(p, kMaxPictureFileBytes)) bytes = std::move(*b);
+    file = resolveContent(contentDir_, *name, ContentKind::File);
+    if (!file.empty()) {
+      if (auto b = readFileCapped(file, kMaxPictureFileBytes)) {
+        bytes = std::move(*b);
+      } else {
+        failure = b.error();
+      }
     }
   }
   std::shared_ptr<const RGBAPicture> pic;
   if (bytes) {
-    if (auto d = decodePicture(*bytes)) pic = std::make_shared<const RGBAPicture>(std::move(*d));
+    if (auto d = decodePicture(*bytes)) {
+      pic = std::make_shared<const RGBAPicture>(std::move(*d));
+    } else {
+      failure = d.error();
+    }
   }
   if (!pic && h) {
     for (const auto& plate : h->plates) {
       if (plate && (pic = plate(*name))) break;
     }
   }
+  if (!pic && failure && !file.empty()) noteUnusable(*name, file, *failure);
   if (pic || !digest) imgs_[*name] = pic;
   return pic;
+}
+
+void PictureCache::noteUnusable(const std::string& name, const std::filesystem::path& file, const Error& why) {
+  // Once per state of the file: the same broken file found again after a retry stays quiet, a replaced
+  // one that is still broken is reported again.
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  const auto mtime = std::filesystem::last_write_time(file, ec).time_since_epoch().count();
+  std::string state = format("%d|%d", ec ? 0 : size, ec ? 0 : mtime);
+  auto [it, fresh] = failed_.try_emplace(name, state);
+  if (!fresh) {
+    if (it->second == state) return;
+    it->second = state;
+  }
+  logf("Picture %s could not be loaded (%v) - surfaces showing it stay dark until the file is replaced.", name, why);
+}
+
+void PictureCache::forgetFailures() {
+  std::lock_guard lock(imgMu_);
+  std::erase_if(imgs_, [](const auto& e) { return e.second == nullptr; });
 }
 
 std::shared_ptr<const seqFrame> PictureCache::seq(std::string_view media, double t) {

@@ -83,8 +83,11 @@ class PictureCache {
  public:
   explicit PictureCache(std::filesystem::path contentDir) : contentDir_(std::move(contentDir)) {}
 
-  // The picture of a media name, or null; failures are remembered except for pinned names.
+  // The picture of a media name, or null; failures are remembered except for pinned names. A file that
+  // is there but cannot be read or decoded is logged once per state of the file.
   std::shared_ptr<const RGBAPicture> image(std::string_view name);
+  // Drops the remembered failures, so the next request for those names tries again.
+  void forgetFailures();
   // The frame of a ".frames" media name at scene time t, or null.
   std::shared_ptr<const seqFrame> seq(std::string_view name, double t);
 
@@ -93,6 +96,9 @@ class PictureCache {
   std::mutex imgMu_;
   std::map<std::string, std::shared_ptr<const RGBAPicture>> imgs_;
   std::map<std::string, std::shared_ptr<seqSrc>> seqs_;
+  std::map<std::string, std::string> failed_;  // name -> state of the file last reported as unusable
+
+  void noteUnusable(const std::string& name, const std::filesystem::path& file, const Error& why);  // imgMu_ held
 };
 
 }  // namespace lw

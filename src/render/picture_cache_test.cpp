@@ -134,6 +134,35 @@ TEST_F(PictureCacheTest, LoadsOncePerDecodedNameAndRemembersFailures) {
   EXPECT_EQ(PictureCache(content).image(""), nullptr);
 }
 
+TEST_F(PictureCacheTest, UndecodablePictureIsLoggedOncePerFileStateAndRetriedAfterInvalidate) {
+  const fs::path content = tmp / "content";
+  const fs::path file = content / "broken.png";
+  testing::writeFile(file, "not a picture");
+  const auto r = newRenderer(nullptr, content);
+  const std::string line =
+      "Picture broken.png could not be loaded (image: unknown format) - surfaces showing it stay dark until the file "
+      "is replaced.";
+  EXPECT_EQ(r->image("broken.png"), nullptr);
+  EXPECT_EQ(r->image("broken.png"), nullptr);
+  EXPECT_EQ(testing::takeLogLines(), std::vector<std::string>{line});
+
+  r->invalidate();  // a retry of the same file says nothing new
+  EXPECT_EQ(r->image("broken.png"), nullptr);
+  EXPECT_TRUE(testing::takeLogLines().empty());
+
+  testing::writeFile(file, "GIF89a-still-broken-and-longer");
+  fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(2));
+  r->invalidate();
+  EXPECT_EQ(r->image("broken.png"), nullptr);
+  ASSERT_EQ(testing::takeLogLines().size(), 1u);
+
+  testing::writeFile(file, fixtureBytes("grey.png"));
+  EXPECT_EQ(r->image("broken.png"), nullptr);  // remembered until the next invalidate
+  r->invalidate();
+  ASSERT_NE(r->image("broken.png"), nullptr);
+  EXPECT_TRUE(testing::takeLogLines().empty());
+}
+
 TEST_F(PictureCacheTest, NamesNeverLeaveTheContentFolder) {
   const fs::path content = tmp / "content";
   testing::writeFile(tmp / "secret.png", fixtureBytes("grey.png"));

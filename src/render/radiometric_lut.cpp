@@ -76,11 +76,6 @@ bool parseFinite(std::string_view f, bool float32, double* out) {
   return true;
 }
 
-std::string tripleText(const std::array<double, 3>& v) {
-  return "[" + formatFloatShortest(v[0], false) + " " + formatFloatShortest(v[1], false) + " " +
-         formatFloatShortest(v[2], false) + "]";
-}
-
 }  // namespace
 
 std::array<float, 3> lookupTetrahedral(const LutTable& t, int n, float r, float g, float b) {
@@ -200,20 +195,26 @@ std::string Radiometric3DLUT::ExportCubeLUT() const {
   return out;
 }
 
+// Errors name the line and what it should have held, never the text found there: the file may be any
+// file the user picked, and error texts end up in the log.
 Status Radiometric3DLUT::ImportCubeLUT(std::string_view text) {
   long long size = 0;
   std::array<double, 3> dmin{}, dmax{};
   bool sawMin = false, sawMax = false;
+  std::size_t minLine = 0, maxLine = 0;
   std::vector<float> entries;
   std::optional<Error> readErr;
   std::size_t pos = 0;
+  std::size_t lineNo = 0;
+  auto bad = [&lineNo](const std::string& what) { return fail(format("invalid cube LUT: line %d: %s", lineNo, what)); };
   while (pos < text.size()) {
+    ++lineNo;
     std::size_t nl = text.find('\n', pos);
     const std::size_t end = nl == std::string_view::npos ? text.size() : nl;
     std::string_view line = text.substr(pos, end - pos);
     pos = nl == std::string_view::npos ? text.size() : nl + 1;
     if (line.size() > kMaxCubeLine) {
-      readErr = Error(format("line longer than %d bytes", kMaxCubeLine));
+      readErr = Error(format("line %d longer than %d bytes", lineNo, kMaxCubeLine));
       break;
     }
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -223,21 +224,21 @@ Status Radiometric3DLUT::ImportCubeLUT(std::string_view text) {
       const auto f = fields(line);
       if (f.size() < 2) continue;
       long long v = 0;
-      if (!parseInt(f[1], &v) || v < 2 || v > 128)
-        return fail(format("invalid cube LUT: LUT_3D_SIZE %q out of supported range 2..128", f[1]));
+      if (!parseInt(f[1], &v) || v < 2 || v > 128) return bad("LUT_3D_SIZE must be a whole number from 2 to 128");
       size = v;
     } else if (line.starts_with("DOMAIN_MIN") || line.starts_with("DOMAIN_MAX")) {
+      const bool isMin = line.starts_with("DOMAIN_MIN");
+      const char* key = isMin ? "DOMAIN_MIN" : "DOMAIN_MAX";
       const auto f = fields(line);
-      if (f.size() < 4) return fail(format("invalid cube LUT: malformed %q line", line));
+      if (f.size() < 4) return bad(format("%s needs three numbers", key));
       std::array<double, 3> v{};
       for (int i = 0; i < 3; ++i) {
-        if (!parseFinite(f[1 + i], false, &v[i]))
-          return fail(format("invalid cube LUT: bad %s value %q", f[0], f[1 + i]));
+        if (!parseFinite(f[1 + i], false, &v[i])) return bad(format("%s value %d is not a finite number", key, i + 1));
       }
-      if (line.starts_with("DOMAIN_MIN")) {
-        dmin = v, sawMin = true;
+      if (isMin) {
+        dmin = v, sawMin = true, minLine = lineNo;
       } else {
-        dmax = v, sawMax = true;
+        dmax = v, sawMax = true, maxLine = lineNo;
       }
     } else if (line.starts_with("TITLE")) {
       continue;
@@ -245,10 +246,10 @@ Status Radiometric3DLUT::ImportCubeLUT(std::string_view text) {
       return fail("invalid cube LUT: LUT_1D_SIZE shaper LUTs are unsupported");
     } else {
       const auto f = fields(line);
-      if (f.size() != 3) return fail(format("invalid cube LUT: malformed data row %q", line));
-      for (const auto& x : f) {
+      if (f.size() != 3) return bad("expected a keyword or a data row of three numbers");
+      for (std::size_t i = 0; i < f.size(); ++i) {
         double v = 0;
-        if (!parseFinite(x, true, &v)) return fail(format("invalid cube LUT: bad numeric value %q", x));
+        if (!parseFinite(f[i], true, &v)) return bad(format("value %d is not a finite number", i + 1));
         entries.push_back(static_cast<float>(v));
       }
     }
@@ -256,12 +257,14 @@ Status Radiometric3DLUT::ImportCubeLUT(std::string_view text) {
   if (readErr) return fail(wrapError(format("invalid cube LUT: read error: %v", *readErr), *readErr));
   if (sawMin) {
     for (double v : dmin) {
-      if (std::fabs(v) > 0.000001) return fail(format("invalid cube LUT: DOMAIN_MIN %s unsupported (only 0 0 0)", tripleText(dmin)));
+      if (std::fabs(v) > 0.000001)
+        return fail(format("invalid cube LUT: line %d: DOMAIN_MIN other than 0 0 0 is unsupported", minLine));
     }
   }
   if (sawMax) {
     for (double v : dmax) {
-      if (std::fabs(v - 1) > 0.000001) return fail(format("invalid cube LUT: DOMAIN_MAX %s unsupported (only 1 1 1)", tripleText(dmax)));
+      if (std::fabs(v - 1) > 0.000001)
+        return fail(format("invalid cube LUT: line %d: DOMAIN_MAX other than 1 1 1 is unsupported", maxLine));
     }
   }
   const std::size_t count = entries.size() / 3;

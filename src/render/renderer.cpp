@@ -150,6 +150,7 @@ void Renderer::invalidate() {
     std::lock_guard g(imgMu_);
     std::erase_if(masks_, [](const auto& e) { return e.second.img == nullptr; });
   }
+  pictures_->forgetFailures();
   std::vector<planKey> keys;
   std::uint64_t g;
   {

@@ -1,15 +1,12 @@
 #include "render/show_display.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
 #include "base/settings.h"
+#include "platform/file_system.h"
 
 namespace lw {
 
@@ -106,11 +103,7 @@ void writeShowOpenStamp(const std::filesystem::path& dataDir, const Clock& clock
   const std::filesystem::path path = showOpenStampPath(dataDir);
   const std::filesystem::path tmp = path.string() + ".tmp";
   // A small marker: written whole to a temporary file and renamed over, so a reader never sees half.
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  ::fchmod(fd, 0644);
-  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  ok = ::close(fd) == 0 && ok;
+  const bool ok = writeFileWithMode(tmp, text, 0644);
   std::error_code ec;
   if (ok) std::filesystem::rename(tmp, path, ec);
   if (!ok || ec) std::filesystem::remove(tmp, ec);

@@ -7,12 +7,12 @@
 #include <mutex>
 #include <ostream>
 #include <sstream>
-#include <sys/stat.h>
 
 #include "base/format.h"
 #include "base/json.h"
 #include "media/picture_codec.h"
 #include "media/picture_decode.h"
+#include "platform/file_system.h"
 
 namespace lw {
 namespace {
@@ -28,9 +28,9 @@ Result<std::string> readLimited(const std::string& path) {
     std::FILE* f;
     ~Closer() { std::fclose(f); }
   } closer{f};
-  struct stat st {};
-  if (fstat(fileno(f), &st) != 0) return fail(format("stat %s: %s", path, std::strerror(errno)));
-  if (!S_ISREG(st.st_mode) || st.st_size > kVisionMaxFileBytes) {
+  const Result<FileFacts> st = fileFacts(f, path);
+  if (!st) return fail(st.error());
+  if (!st->regular || st->size > kVisionMaxFileBytes) {
     return fail("image must be a local regular file at most 32 MiB");
   }
   std::string data;

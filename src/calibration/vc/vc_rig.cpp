@@ -101,6 +101,10 @@ const Error vcErrNotOffered = Error::sentinel("vc: control not offered by this c
 const Error vcErrRigClosed = Error::sentinel("vc: rig closed");
 const Error vcErrCameraGone =
     Error::sentinel("vc: the camera stopped sending pictures - unplug and replug it, then run again");
+const Error errVcNeedsLensCheck = Error::sentinel(
+    "vc: 3D calibration needs the phone lens check: automatic no-lens self-calibration is not validated, so it "
+    "abstains instead of emitting unverified geometry; run the phone lens check to measure the camera intrinsics, "
+    "then calibrate again");
 
 Error vcWrapErr(const Error& base, std::string_view detail) {
   std::string msg = base.message();

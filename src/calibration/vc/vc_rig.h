@@ -164,6 +164,8 @@ extern const Error vcErrRefused;
 extern const Error vcErrNotOffered;
 extern const Error vcErrRigClosed;
 extern const Error vcErrCameraGone;
+// The 3D calibration abstains without a measured lens.
+extern const Error errVcNeedsLensCheck;
 
 // An error reading "<base's text> (<detail>)" that wraps base.
 Error vcWrapErr(const Error& base, std::string_view detail);

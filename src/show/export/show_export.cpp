@@ -13,6 +13,8 @@
 
 namespace lw {
 
+const Error errExportCancelled = Error::sentinel("export cancelled");
+
 namespace fs = std::filesystem;
 
 namespace {

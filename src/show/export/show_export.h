@@ -17,6 +17,9 @@
 
 namespace lw {
 
+// A whole-show export stopped by its caller; callers recognise it by identity (errorIs), also when wrapped.
+extern const Error errExportCancelled;
+
 class Player;
 class Renderer;
 

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Makes the picture fixtures of the picture cache tests (ImageMagick 6 and cwebp). Run in this folder.
+# Makes the picture fixtures of the picture decoder tests (ImageMagick 6 and cwebp). Run in this folder.
 set -e
 IM=/usr/bin/convert
 # 2 x 1 grey: 40 and 200.
@@ -21,3 +21,8 @@ cwebp -quiet -lossless -exact src.png -o lossless.webp
 $IM -size 16x16 'xc:rgb(100,150,200)' flat.png
 cwebp -quiet -q 100 flat.png -o lossy.webp
 rm -f src.png flat.png
+# One photo-like 24 x 16 JPEG, 4:2:0 with colour changing across every chroma block, and the same picture
+# stored as CMYK: every caller of the picture decoder reads them.
+$IM -size 24x16 gradient:'rgb(230,40,20)-rgb(20,120,240)' \( -size 24x16 gradient:'rgb(250,250,0)-rgb(0,0,0)' \
+  -rotate 90 \) -compose blend -define compose:args=50 -composite -quality 90 -sampling-factor 2x2,1x1,1x1 photo420.jpg
+$IM photo420.jpg -colorspace CMYK -quality 90 photo_cmyk.jpg

@@ -1,0 +1,14 @@
+// Distinguished errors of the LED controller dashboard that callers recognise by identity (errorIs). The
+// dashboard itself is not built yet; these are the values its callers already name.
+#pragma once
+
+#include "base/error.h"
+
+namespace lw {
+
+extern const Error errLightsNotArmed;          // the user has not confirmed that the lights may change
+extern const Error errControllerOtherSender;   // another sender owns the controller's realtime stream
+extern const Error errControllerChanged;       // someone else changed the controller since our last write
+extern const Error errControllerUnrestorable;  // the controller's state cannot be restored
+
+}  // namespace lw
