@@ -322,6 +322,10 @@ void paintSpanBand(const SurfacePaint& sp, std::int64_t first, std::int64_t end,
     std::size_t n = 0;
     for (std::int64_t i = 0; i < pl.w; ++i) {
       if (mask[i] == 0) continue;
+      if (!effect && rowQuad) {  // black: the row's homography covers every pixel, and (u, v) is not needed
+        run.col[n++] = i;
+        continue;
+      }
       const double xn = (static_cast<double>(pl.x0 + i) + 0.5) / W;
       double u, v;
       if (rowQuad) {
