@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "base/checked_cast.h"
-#include "base/picture_codec.h"
+#include "media/picture_codec.h"
 #include "calibration/support/reach_captures.h"
 
 namespace lw {

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "base/picture_codec.h"
+#include "media/picture_codec.h"
 #include "testing/temp_dir.h"
 
 namespace lw {

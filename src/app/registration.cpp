@@ -13,12 +13,13 @@
 #include "effects/core/fx_math.h"
 #include "effects/core/fx_room.h"
 #include "effects/families/play/play_kinds.h"
-#include "model3d/t3_lut.h"
+#include "mapping/t3_lut.h"
 #include "effects/families/christmas/xmas_wonder_table.h"
 #include "effects/families/vadovi/oiq_ask_ideas.h"
 #include "effects/families/vx/vx_startup_tables.h"
 #include "effects/families/zever/zever_tables.h"
 #include "show/ddm_themes.h"
+#include "show/show_automation.h"
 #include "show/show_themes.h"
 
 namespace lw {
@@ -112,6 +113,9 @@ void runStartupRegistration() {
   fxRegisterRoomPasses(fam);
   fam.t3NormalAtUV = [](const T3LUT& t, double u, double v, double (&n)[3]) { return t.normalAtUV(u, v, n); };
   modernRegister();
+
+  // Phase four: the show area's answers to the player.
+  setShowSlot(showAutomationSlot());
 }
 
 }  // namespace lw

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "render/picture_decode.h"
+#include "media/picture_decode.h"
 
 namespace lw {
 

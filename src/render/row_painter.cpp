@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "audio/audio_reactive.h"
+#include "effects/core/audio_reactive.h"
 #include "base/format.h"
 #include "base/log.h"
 #include "effects/core/fx_input_limits.h"

@@ -1,7 +1,7 @@
 // The fifth group of modern effects: night and celebration looks.
 #include <cmath>
 
-#include "audio/audio_reactive.h"
+#include "effects/core/audio_reactive.h"
 #include "effects/builtin/modern_chain.h"
 #include "effects/builtin/modern_layout_picks.h"
 #include "effects/builtin/modern_shade.h"
