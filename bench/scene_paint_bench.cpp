@@ -61,6 +61,26 @@ Surface surface(const std::string& id, const std::string& cls, double x0, double
   return s;
 }
 
+// The timed loop: one frame a sixtieth of a second after the last.
+void renderFrames(benchmark::State& st, Renderer& r, const Scene& sc, Frame& f) {
+  double t = 1;
+  for (auto _ : st) {
+    r.RenderScene(sc, f, {}, t, 1);
+    t += 1.0 / 60;
+    benchmark::DoNotOptimize(f.Pix.data());
+  }
+}
+
+// An identity-mapped 1920x1080 projector with a neutral output stage.
+std::shared_ptr<Project> project1080p() {
+  auto proj = std::make_shared<Project>();
+  proj->map.mode = "identity";
+  proj->map.projRes = {1920, 1080};
+  proj->output.brightness = 1;
+  proj->output.gamma = 1;
+  return proj;
+}
+
 void BM_RenderScene1080pThreeSurfaces(benchmark::State& st) {
   modernRegister();
   PictureHooks hooks;
@@ -68,11 +88,7 @@ void BM_RenderScene1080pThreeSurfaces(benchmark::State& st) {
     return name == "bench-still.png" ? pic : nullptr;
   });
   setPictureHooks(hooks);
-  auto proj = std::make_shared<Project>();
-  proj->map.mode = "identity";
-  proj->map.projRes = {1920, 1080};
-  proj->output.brightness = 1;
-  proj->output.gamma = 1;
+  auto proj = project1080p();
   proj->surfaces = std::vector<Surface>{surface("wall", "wall", 0, 0, 1, 0.6),
                                         surface("still", "picture", 0.05, 0.62, 0.45, 0.98),
                                         surface("screen", "screen", 0.55, 0.62, 0.95, 0.98)};
@@ -108,12 +124,7 @@ void BM_RenderScene1080pThreeSurfaces(benchmark::State& st) {
   // Second argument: the worker limit (0: the renderer's default).
   r->workerLimit = static_cast<int>(st.range(1));
   Frame f = newFrame(1920, 1080);
-  double t = 1;
-  for (auto _ : st) {
-    r->RenderScene(sc, f, {}, t, 1);
-    t += 1.0 / 60;
-    benchmark::DoNotOptimize(f.Pix.data());
-  }
+  renderFrames(st, *r, sc, f);
   st.counters["labels"] = static_cast<double>(f.renderedFX.size());
   r->closeVideoResources();
   std::error_code ec;
@@ -131,11 +142,7 @@ BENCHMARK(BM_RenderScene1080pThreeSurfaces)
 // One surface covering the whole 1080p frame with an effect id.
 void BM_RenderSceneFullFrame(benchmark::State& st, const char* id) {
   modernRegister();
-  auto proj = std::make_shared<Project>();
-  proj->map.mode = "identity";
-  proj->map.projRes = {1920, 1080};
-  proj->output.brightness = 1;
-  proj->output.gamma = 1;
+  auto proj = project1080p();
   proj->surfaces = std::vector<Surface>{surface("wall", "wall", 0, 0, 1, 1)};
   Scene sc;
   Assign a;
@@ -146,12 +153,7 @@ void BM_RenderSceneFullFrame(benchmark::State& st, const char* id) {
   auto r = newRenderer(proj, "");
   r->exportVirtual = true;
   Frame f = newFrame(1920, 1080);
-  double t = 1;
-  for (auto _ : st) {
-    r->RenderScene(sc, f, {}, t, 1);
-    t += 1.0 / 60;
-    benchmark::DoNotOptimize(f.Pix.data());
-  }
+  renderFrames(st, *r, sc, f);
 }
 BENCHMARK_CAPTURE(BM_RenderSceneFullFrame, black_id, "car-red")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_RenderSceneFullFrame, solid, "solid")->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -493,17 +493,21 @@ void setRoom(fxCtx& ctx, const SpanIn& in, int i) {
 }
 
 // The rows every chain shares that paint each pixel of a span; false when r is none of them.
-bool commonSpanRow(fxRow r, const fxFamilies& f, const fxFamilyPick& fp, const XmasEffectItem* xmas, int chapter,
-                   const SpanIn& in, const double* u, const double* v, double showcaseSpeed, const fxCtx& ctx,
-                   rgb* out) {
+template <class Plan>
+bool commonSpanRow(fxRow r, const Plan& p, const SpanIn& in, const double* u, const double* v, double showcaseSpeed,
+                   const fxCtx& ctx, rgb* out) {
+  const fxFamilies& f = *p.fam;
   const int n = in.n;
   const double T = in.t, scale1 = in.scale <= 0 ? 1 : in.scale;
   switch (r) {
+    case fxRow::Legacy:
+      fxLegacySpan(p.legacy, u, v, n, T, in.c1, in.c2, scale1, in.inten, in.aspect, ctx, out);
+      return true;
     case fxRow::Xmas:
-      for (int i = 0; i < n; ++i) out[i] = xmasPixel(*xmas, u[i], v[i], T, static_cast<float>(in.inten), ctx);
+      for (int i = 0; i < n; ++i) out[i] = xmasPixel(*p.xmas, u[i], v[i], T, static_cast<float>(in.inten), ctx);
       return true;
     case fxRow::DemoAV:
-      for (int i = 0; i < n; ++i) out[i] = f.demoAVRenderPixel(chapter, u[i], v[i], T, in.aspect, ctx);
+      for (int i = 0; i < n; ++i) out[i] = f.demoAVRenderPixel(p.demoChapter, u[i], v[i], T, in.aspect, ctx);
       return true;
     case fxRow::DemoShowcase:
       for (int i = 0; i < n; ++i) {
@@ -514,7 +518,7 @@ bool commonSpanRow(fxRow r, const fxFamilies& f, const fxFamilyPick& fp, const X
       SpanIn at = in;
       at.u = u;
       at.v = v;
-      fp.info->shadeSpan(fp.code, at, fp.state, ctx, out);
+      p.family.info->shadeSpan(p.family.code, at, p.family.state, ctx, out);
       return true;
     }
     default:
@@ -526,60 +530,48 @@ bool commonSpanRow(fxRow r, const fxFamilies& f, const fxFamilyPick& fp, const X
 
 void rawSpan(const fxRawPlan& p, const SpanIn& in, const double* u, const double* v, fxCtx& ctx, rgb* out) {
   const fxFamilies& f = *p.fam;
-  const int n = in.n;
-  const double scale1 = in.scale <= 0 ? 1 : in.scale;
   for (std::uint8_t k = 0; k < p.n; ++k) {
     const fxRow r = p.rows[k];
-    switch (r) {
-      case fxRow::AG100Field:
-        if (!ctx.AG100) continue;
-        for (int i = 0; i < n; ++i) out[i] = f.sampleAG100Field(*ctx.AG100, u[i], v[i], in.inten);
-        return;
-      case fxRow::Phys:
-        for (int i = 0; i < n; ++i) out[i] = f.physFallbackPixel(p.bare, u[i], v[i], in.t, in.c1, in.c2, in.inten, in.aspect);
-        return;
-      case fxRow::Legacy:
-        fxLegacySpan(p.legacy, u, v, n, in.t, in.c1, in.c2, scale1, in.inten, in.aspect, ctx, out);
-        return;
-      default:
-        if (commonSpanRow(r, f, p.family, p.xmas, p.demoChapter, in, u, v, 1, ctx, out)) return;
-        for (int i = 0; i < n; ++i) {
-          setRoom(ctx, in, i);
-          out[i] = rawChain(p, in.now, u[i], v[i], in.clock, in.c1, in.c2, in.speed, in.scale, in.inten, in.aspect,
-                            ctx, k);
-        }
-        return;
+    if (r == fxRow::AG100Field) {
+      if (!ctx.AG100) continue;
+      for (int i = 0; i < in.n; ++i) out[i] = f.sampleAG100Field(*ctx.AG100, u[i], v[i], in.inten);
+      return;
     }
+    if (r == fxRow::Phys) {
+      for (int i = 0; i < in.n; ++i) {
+        out[i] = f.physFallbackPixel(p.bare, u[i], v[i], in.t, in.c1, in.c2, in.inten, in.aspect);
+      }
+      return;
+    }
+    if (commonSpanRow(r, p, in, u, v, 1, ctx, out)) return;
+    for (int i = 0; i < in.n; ++i) {
+      setRoom(ctx, in, i);
+      out[i] = rawChain(p, in.now, u[i], v[i], in.clock, in.c1, in.c2, in.speed, in.scale, in.inten, in.aspect, ctx, k);
+    }
+    return;
   }
-  fxLegacySpan(p.legacy, u, v, n, in.t, in.c1, in.c2, scale1, in.inten, in.aspect, ctx, out);
+  commonSpanRow(fxRow::Legacy, p, in, u, v, 1, ctx, out);
 }
 
 void innerSpan(const fxRoutedPlan& p, const SpanIn& in, const double* u, const double* v, fxCtx& ctx, rgb* out) {
   const fxFamilies& f = *p.fam;
-  const int n = in.n;
-  const double scale1 = in.scale <= 0 ? 1 : in.scale;
   for (std::uint8_t k = 0; k < p.n; ++k) {
     const fxRow r = p.rows[k];
-    switch (r) {
-      case fxRow::RodurevGPU:
-        if (ctx.RodurevGPUPix.empty()) continue;
-        for (int i = 0; i < n; ++i) {
-          out[i] = f.rodurevSampleGPUFrame(ctx.RodurevGPUPix, ctx.RodurevGPUW, ctx.RodurevGPUH, u[i], v[i]);
-        }
-        return;
-      case fxRow::Black: fill(out, n, kBlack); return;
-      case fxRow::Legacy:
-        fxLegacySpan(p.legacy, u, v, n, in.t, in.c1, in.c2, scale1, in.inten, in.aspect, ctx, out);
-        return;
-      default:
-        if (commonSpanRow(r, f, p.family, p.xmas, p.demoChapter, in, u, v, in.speed, ctx, out)) return;
-        for (int i = 0; i < n; ++i) {
-          setRoom(ctx, in, i);
-          out[i] = innerChain(p, in.now, u[i], v[i], in.clock, in.c1, in.c2, in.speed, in.scale, in.inten,
-                              in.aspect, ctx, k);
-        }
-        return;
+    if (r == fxRow::RodurevGPU) {
+      if (ctx.RodurevGPUPix.empty()) continue;
+      for (int i = 0; i < in.n; ++i) {
+        out[i] = f.rodurevSampleGPUFrame(ctx.RodurevGPUPix, ctx.RodurevGPUW, ctx.RodurevGPUH, u[i], v[i]);
+      }
+      return;
     }
+    if (r == fxRow::Black) return fill(out, in.n, kBlack);
+    if (commonSpanRow(r, p, in, u, v, in.speed, ctx, out)) return;
+    for (int i = 0; i < in.n; ++i) {
+      setRoom(ctx, in, i);
+      out[i] = innerChain(p, in.now, u[i], v[i], in.clock, in.c1, in.c2, in.speed, in.scale, in.inten, in.aspect,
+                          ctx, k);
+    }
+    return;
   }
   rawSpan(p.raw, in, u, v, ctx, out);
 }
