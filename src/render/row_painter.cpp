@@ -312,6 +312,9 @@ void paintSpanBand(const SurfacePaint& sp, std::int64_t first, std::int64_t end,
   in.c1 = sp.c1, in.c2 = sp.c2;
   in.now = sp.now;
   RowRun run(static_cast<std::size_t>(std::max<std::int64_t>(pl.w, 0)));
+  // Each column's frame coordinate, the same for every row.
+  std::vector<double> xns(run.u.size());
+  for (std::size_t i = 0; i < xns.size(); ++i) xns[i] = (static_cast<double>(pl.x0 + static_cast<std::int64_t>(i)) + 0.5) / W;
   in.u = run.u.data(), in.v = run.v.data(), in.roomU = run.ru.data(), in.roomV = run.rv.data();
   for (std::int64_t y = first; y < end; ++y) {
     const std::int64_t Y = pl.y0 + y;
@@ -326,7 +329,7 @@ void paintSpanBand(const SurfacePaint& sp, std::int64_t first, std::int64_t end,
         run.col[n++] = i;
         continue;
       }
-      const double xn = (static_cast<double>(pl.x0 + i) + 0.5) / W;
+      const double xn = xns[static_cast<std::size_t>(i)];
       double u, v;
       if (rowQuad) {
         const Pt p = rowQuad->at(xn);
