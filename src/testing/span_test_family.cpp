@@ -5,6 +5,8 @@
 #include <cmath>
 #include <utility>
 
+#include "effects/core/fx_family_cache.h"
+
 namespace lw::testing {
 namespace {
 
