@@ -3,6 +3,7 @@
 #include <atomic>
 #include <vector>
 
+#include "app/camera_wiring.h"
 #include "base/shared_patterns.h"
 #include "base/startup_shared.h"
 #include "effects/catalog/startup_content.h"
@@ -116,6 +117,9 @@ void runStartupRegistration() {
 
   // Phase four: the show area's answers to the player.
   setShowSlot(showAutomationSlot());
+
+  // Phase five: the camera job arbiter's hooks and the camera backend.
+  registerCameraHooks();
 }
 
 }  // namespace lw
