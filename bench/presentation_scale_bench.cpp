@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <thread>
@@ -26,6 +27,8 @@
 #include "render/projector_window.h"
 #include "render/render_loop.h"
 #include "render/show_output.h"
+#include "bench_media.h"
+#include "show/export/startup_test_modes.h"
 
 namespace {
 
@@ -62,9 +65,11 @@ int fpsSeconds() {
 }
 
 // Runs the real render loop, presentation and projector paint over ws for LW_FPS_SECONDS seconds with the
-// projector on display `display` and the player showing p's first scene; prints the statistics line.
+// projector on display `display` and the player showing p's first scene (or what prepare, given the player
+// and its content folder, makes of it);
+// prints the statistics line and reports the lowest render size seen on each scene.
 void runRenderLoopFps(benchmark::State& st, std::unique_ptr<lw::WindowSystem> owned, int display,
-                      std::shared_ptr<lw::Project> p) {
+                      std::shared_ptr<lw::Project> p, const std::function<void(lw::Player&, const std::filesystem::path&)>& prepare = {}) {
   const int secs = fpsSeconds();
   lw::WindowSystem* ws = owned.get();
   auto prevWs = lw::setWindowSystem(std::move(owned));
@@ -72,6 +77,8 @@ void runRenderLoopFps(benchmark::State& st, std::unique_ptr<lw::WindowSystem> ow
   const char* dir = mkdtemp(tmpl);
   lw::SettingsStore store(dir ? dir : "/tmp");
   auto pl = lw::newPlayer(p, dir ? dir : "/tmp");
+  if (prepare) prepare(*pl, dir ? dir : "/tmp");
+  std::map<std::string, int> lowest;  // scene id -> lowest render size in percent
 
   lw::ShowOutput& out = lw::showOutput();
   out.dataDir = dir ? dir : "/tmp";
@@ -98,7 +105,19 @@ void runRenderLoopFps(benchmark::State& st, std::unique_ptr<lw::WindowSystem> ow
     std::thread render([&] { lw::runRenderLoop(quit, cfg); });
     std::thread stop([&] {
       // A little past the period, so the statistics line covers the whole run.
-      quit.waitFor(std::chrono::seconds(secs) + std::chrono::milliseconds(250));
+      const auto until = lw::realClock().now() + std::chrono::seconds(secs) + std::chrono::milliseconds(250);
+      while (lw::realClock().now() < until && !quit.waitFor(std::chrono::milliseconds(20))) {
+        std::string scene;
+        {
+          std::lock_guard lk(pl->mu);
+          if (pl->P && pl->P->scenes && !pl->P->scenes->empty()) {
+            scene = (*pl->P->scenes)[pl->idx % pl->P->scenes->size()].id;
+          }
+        }
+        const int pct = lw::renderScalePct(pl.get());
+        auto [it, added] = lowest.emplace(scene, pct);
+        if (!added) it->second = std::min(it->second, pct);
+      }
       quit.fire();
       ws->quit(0);
     });
@@ -108,6 +127,7 @@ void runRenderLoopFps(benchmark::State& st, std::unique_ptr<lw::WindowSystem> ow
     const double took = std::chrono::duration<double>(lw::realClock().now() - t0).count();
     const std::string line = lw::presentStats().report(lw::realClock().now(), lw::renderScalePct(pl.get()));
     st.counters["rendered_fps"] = static_cast<double>(frames) / took;
+    for (const auto& [scene, pct] : lowest) st.counters["lowest % " + scene] = pct;
     if (!line.empty()) std::printf("%s\n", line.c_str());
     std::fflush(stdout);
   }
@@ -134,17 +154,24 @@ void BM_RenderLoopFps(benchmark::State& st) {
 }
 BENCHMARK(BM_RenderLoopFps)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-std::shared_ptr<lw::RGBAPicture> stillPicture(std::int64_t w, std::int64_t h, int seed) {
-  auto p = std::make_shared<lw::RGBAPicture>();
-  p->w = w, p->h = h, p->stride = 4 * w;
-  p->pix.resize(static_cast<std::size_t>(4 * w * h));
-  for (std::int64_t y = 0; y < h; ++y)
-    for (std::int64_t x = 0; x < w; ++x) {
-      std::uint8_t* q = &p->pix[static_cast<std::size_t>(4 * (y * w + x))];
-      q[0] = static_cast<std::uint8_t>(x + seed), q[1] = static_cast<std::uint8_t>(y * 2), q[2] = 128, q[3] = 255;
-    }
-  return p;
+// The seeded demo project on a 1280x720 projector. Its two scenes take turns for the whole run instead of
+// playing once, so each is seen for long enough to judge its render size.
+void BM_SeededDemoRenderLoop(benchmark::State& st) {
+  for (auto _ : st) {
+    auto hs = std::make_unique<lw::HeadlessWindowSystem>();
+    hs->setDisplays({lw::Monitor{0, 0, 1920, 1080, "DISPLAY1", true, "main"},
+                     lw::Monitor{1920, 0, 1280, 720, "DISPLAY2", false, "proj"}});
+    runRenderLoopFps(st, std::move(hs), 1, std::make_shared<lw::Project>(), [](lw::Player& pl, const std::filesystem::path& contentDir) {
+      lw::seedDemoSurface(pl, contentDir);
+      {
+        std::lock_guard lk(pl.mu);
+        pl.Once = false;
+      }
+      pl.Play();
+    });
+  }
 }
+BENCHMARK(BM_SeededDemoRenderLoop)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 lw::Surface quadSurface(const std::string& id, const std::string& cls, double x0, double y0, double x1, double y1) {
   lw::Surface s;
@@ -176,8 +203,8 @@ void BM_RenderLoopFpsSdl(benchmark::State& st) {
     return;
   }
   lw::PictureHooks pics;
-  pics.plates.push_back([wall = std::shared_ptr<const lw::RGBAPicture>(stillPicture(1600, 900, 9)),
-                         win = std::shared_ptr<const lw::RGBAPicture>(stillPicture(640, 480, 70))](
+  pics.plates.push_back([wall = std::shared_ptr<const lw::RGBAPicture>(lw::bench::gradientPicture(1600, 900, 9)),
+                         win = std::shared_ptr<const lw::RGBAPicture>(lw::bench::gradientPicture(640, 480, 70))](
                             const std::string& name) -> std::shared_ptr<const lw::RGBAPicture> {
     if (name == "wall-still.png") return wall;
     if (name == "window-still.png") return win;

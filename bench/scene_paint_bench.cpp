@@ -18,40 +18,12 @@
 #include "render/picture_cache.h"
 #include "media/picture_decode.h"
 #include "render/renderer.h"
+#include "bench_media.h"
 #include "media/video/video_source.h"
 
 namespace {
 
 using namespace lw;
-
-std::shared_ptr<RGBAPicture> gradient(std::int64_t w, std::int64_t h, int seed) {
-  auto p = std::make_shared<RGBAPicture>();
-  p->w = w, p->h = h, p->stride = 4 * w;
-  p->pix.resize(static_cast<std::size_t>(4 * w * h));
-  for (std::int64_t y = 0; y < h; ++y)
-    for (std::int64_t x = 0; x < w; ++x) {
-      std::uint8_t* q = &p->pix[static_cast<std::size_t>(4 * (y * w + x))];
-      q[0] = static_cast<std::uint8_t>(x + seed), q[1] = static_cast<std::uint8_t>(y * 2), q[2] = 128, q[3] = 255;
-    }
-  return p;
-}
-
-// A decoder stand-in: a new 640x360 picture on every frame, as a playing clip gives.
-class BenchVideo final : public VidSrc {
- public:
-  VideoFrame frame() override {
-    std::lock_guard lk(mu_);
-    ++n_;
-    return {pics_[static_cast<std::size_t>(n_ % 2)], n_};
-  }
-  VideoFrame frameAt(std::int64_t) override { return frame(); }
-  void close() override {}
-
- private:
-  std::mutex mu_;
-  std::int64_t n_ = 0;
-  std::shared_ptr<const RGBAPicture> pics_[2] = {gradient(640, 360, 0), gradient(640, 360, 50)};
-};
 
 Surface surface(const std::string& id, const std::string& cls, double x0, double y0, double x1, double y1) {
   Surface s;
@@ -71,24 +43,10 @@ void renderFrames(benchmark::State& st, Renderer& r, const Scene& sc, Frame& f) 
   }
 }
 
-// An identity-mapped 1920x1080 projector with a neutral output stage.
-std::shared_ptr<Project> project1080p() {
-  auto proj = std::make_shared<Project>();
-  proj->map.mode = "identity";
-  proj->map.projRes = {1920, 1080};
-  proj->output.brightness = 1;
-  proj->output.gamma = 1;
-  return proj;
-}
-
 void BM_RenderScene1080pThreeSurfaces(benchmark::State& st) {
   modernRegister();
-  PictureHooks hooks;
-  hooks.plates.push_back([pic = std::shared_ptr<const RGBAPicture>(gradient(1024, 768, 9))](const std::string& name) {
-    return name == "bench-still.png" ? pic : nullptr;
-  });
-  setPictureHooks(hooks);
-  auto proj = project1080p();
+  bench::serveStill("bench-still.png", bench::gradientPicture(1024, 768, 9));
+  auto proj = bench::project1080p();
   proj->surfaces = std::vector<Surface>{surface("wall", "wall", 0, 0, 1, 0.6),
                                         surface("still", "picture", 0.05, 0.62, 0.45, 0.98),
                                         surface("screen", "screen", 0.55, 0.62, 0.95, 0.98)};
@@ -119,7 +77,7 @@ void BM_RenderScene1080pThreeSurfaces(benchmark::State& st) {
   std::ofstream(dir / "bench-clip.mp4") << "x";
   auto r = newRenderer(proj, dir);
   r->exportVirtual = true;
-  auto vid = std::make_shared<BenchVideo>();
+  auto vid = std::make_shared<bench::GradientVideo>(640, 360);
   r->openVideoFn = [vid](const std::string&) -> Result<VidSrcPtr> { return VidSrcPtr(vid); };
   // Second argument: the worker limit (0: the renderer's default).
   r->workerLimit = static_cast<int>(st.range(1));
@@ -142,7 +100,7 @@ BENCHMARK(BM_RenderScene1080pThreeSurfaces)
 // One surface covering the whole 1080p frame with an effect id.
 void BM_RenderSceneFullFrame(benchmark::State& st, const char* id) {
   modernRegister();
-  auto proj = project1080p();
+  auto proj = bench::project1080p();
   proj->surfaces = std::vector<Surface>{surface("wall", "wall", 0, 0, 1, 1)};
   Scene sc;
   Assign a;

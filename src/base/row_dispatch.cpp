@@ -13,7 +13,9 @@ namespace lw {
 
 namespace {
 
-constexpr int kMaxWorkers = 8;
+// Every processor the process may use takes part, up to a bound that keeps a huge machine from spawning
+// hundreds of threads for one frame.
+constexpr int kMaxWorkers = 64;
 constexpr std::int64_t kMinParallelWork = 0x4000;
 
 int usableProcessors() {
@@ -85,9 +87,11 @@ RowPlan planRows(int rows, std::int64_t work, int processors) {
   if (rows <= 0 || work <= 0) return p;
   const int workers = std::min({processors, kMaxWorkers, rows});
   if (work < kMinParallelWork || workers < 2) return p;
-  const std::int64_t per = 4 * static_cast<std::int64_t>(workers);
+  // About eight claims per worker: a worker that started late or got slow rows takes fewer, and the last
+  // claims are small enough that the workers finish close together.
+  const std::int64_t per = 8 * static_cast<std::int64_t>(workers);
   p.workers = workers;
-  p.chunk = static_cast<int>(std::max<std::int64_t>(2, (rows + per - 1) / per));
+  p.chunk = static_cast<int>(std::max<std::int64_t>(1, (rows + per - 1) / per));
   return p;
 }
 

@@ -1,6 +1,7 @@
-// Spreads a per-row computation over up to eight workers when the job is large, else runs it on the
-// calling thread. Rows are claimed in chunks from one shared counter, about four chunks per worker, so a
-// fast worker takes more; every row is computed exactly once and the call returns when all are done.
+// Spreads a per-row computation over every processor the process may use (up to 64 workers) when the job
+// is large, else runs it on the calling thread. Rows are claimed in chunks from one shared counter, about
+// eight chunks per worker, so a fast worker takes more and the workers finish close together; every row is
+// computed exactly once and the call returns when all are done.
 // The row function may run on several threads at once, each call with its own row: it must write only
 // what belongs to its row.
 //
@@ -33,7 +34,7 @@ RowPlan planRows(int rows, std::int64_t work, int processors);
 // The pool behind cpuComputeRows. Tests and benchmarks make their own with a chosen processor count.
 class RowDispatcher {
  public:
-  // processors: how many processors the calls may use at once; the pool keeps min(8, processors) - 1
+  // processors: how many processors the calls may use at once; the pool keeps min(64, processors) - 1
   // threads, the calling thread being the last worker.
   explicit RowDispatcher(int processors);
   ~RowDispatcher();

@@ -20,13 +20,14 @@ TEST(RowDispatch, Plan) {
     int workers, chunk;
   };
   const Case cases[] = {
-      {3, 1000000, 8, 3, 2},        // ceil(3/12) = 1, raised to 2
-      {1080, 1920 * 1080, 8, 8, 34},
-      {1080, 1920 * 1080, 15, 8, 34},  // never more than eight
-      {1080, 1920 * 1080, 3, 3, 90},
-      {100, 1000000, 2, 2, 13},
+      {3, 1000000, 8, 3, 1},        // ceil(3/24) = 1
+      {1080, 1920 * 1080, 8, 8, 17},
+      {1080, 1920 * 1080, 15, 15, 9},  // every processor
+      {1080, 1920 * 1080, 100, 64, 3},  // never more than 64
+      {1080, 1920 * 1080, 3, 3, 45},
+      {100, 1000000, 2, 2, 7},
       {5000, 16383, 8, 1, 0},       // small job: on the caller
-      {5000, 16384, 8, 8, 157},
+      {5000, 16384, 8, 8, 79},
       {5000, 1000000, 1, 1, 0},     // one processor
       {1, 1000000, 8, 1, 0},        // one row means one worker
       {0, 1000000, 8, 1, 0},
@@ -94,12 +95,12 @@ TEST(RowDispatch, SmallJobsRunInOrderOnTheCaller) {
 }
 
 TEST(RowDispatch, RowsAreClaimedInWholeChunks) {
-  // Each chunk of consecutive rows runs on one thread, in row order: [0, 34), [34, 68), ... [1054, 1080)
-  // for 1080 rows on eight workers; [0, 2) and [2, 3) for three rows.
+  // Each chunk of consecutive rows runs on one thread, in row order: [0, 17), [17, 34), ... [1071, 1080)
+  // for 1080 rows on eight workers; one row a chunk for three rows.
   struct Case {
     int rows, chunk;
   };
-  for (const Case c : {Case{1080, 34}, Case{3, 2}}) {
+  for (const Case c : {Case{1080, 17}, Case{3, 1}}) {
     SCOPED_TRACE(c.rows);
     RowDispatcher pool(8);
     std::atomic<int> ticket{0};

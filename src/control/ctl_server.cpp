@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <list>
@@ -25,6 +24,7 @@
 #include "base/log.h"
 #include "base/settings.h"
 #include "control/ctl_commands.h"
+#include "control/ctl_request.h"
 #include "control/ctl_token.h"
 
 namespace lw {
@@ -223,79 +223,6 @@ bool writeBefore(int fd, std::string_view data, SteadyClock::time_point deadline
   return true;
 }
 
-std::string trimOWS(std::string_view v) {
-  auto b = v.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return "";
-  auto e = v.find_last_not_of(" \t");
-  return std::string(v.substr(b, e - b + 1));
-}
-
-bool tokenChars(std::string_view s) {
-  if (s.empty()) return false;
-  for (unsigned char c : s) {
-    if (c <= 32 || c >= 127 || std::strchr("()<>@,;:\\\"/[]?={}", c)) return false;
-  }
-  return true;
-}
-
-struct ParsedHead {
-  std::string method, target, version;
-  std::vector<std::pair<std::string, std::string>> headers;  // names lower-cased, in arrival order
-  const std::string* get(std::string_view name) const {
-    for (const auto& [k, v] : headers) {
-      if (k == name) return &v;
-    }
-    return nullptr;
-  }
-  std::string value(std::string_view name) const {
-    const std::string* v = get(name);
-    return v ? *v : std::string();
-  }
-};
-
-// Where the header ends (just past its empty line), looking from byte `from` on; npos when it has not ended.
-std::size_t findHeadEnd(const std::string& buf, std::size_t from) {
-  for (std::size_t i = from; i < buf.size(); ++i) {
-    if (buf[i] != '\n') continue;
-    if (i + 1 < buf.size() && buf[i + 1] == '\n') return i + 2;
-    if (i + 2 < buf.size() && buf[i + 1] == '\r' && buf[i + 2] == '\n') return i + 3;
-  }
-  return std::string::npos;
-}
-
-// Parses the request line and the header lines (each ended by LF, an optional CR before it dropped).
-bool parseHead(std::string_view head, ParsedHead& out) {
-  std::size_t pos = 0;
-  auto nextLine = [&](std::string_view& line) {
-    auto nl = head.find('\n', pos);
-    if (nl == std::string_view::npos) return false;
-    line = head.substr(pos, nl - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    pos = nl + 1;
-    return true;
-  };
-  std::string_view line;
-  if (!nextLine(line)) return false;
-  auto s1 = line.find(' ');
-  auto s2 = s1 == std::string_view::npos ? s1 : line.find(' ', s1 + 1);
-  if (s2 == std::string_view::npos || line.find(' ', s2 + 1) != std::string_view::npos) return false;
-  out.method = std::string(line.substr(0, s1));
-  out.target = std::string(line.substr(s1 + 1, s2 - s1 - 1));
-  out.version = std::string(line.substr(s2 + 1));
-  if (!tokenChars(out.method) || out.target.empty()) return false;
-  while (nextLine(line)) {
-    if (line.empty()) return true;
-    if (line[0] == ' ' || line[0] == '\t') return false;  // folded header lines are not accepted
-    auto colon = line.find(':');
-    if (colon == std::string_view::npos) return false;
-    std::string name(line.substr(0, colon));
-    if (!tokenChars(name)) return false;
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    out.headers.push_back({std::move(name), trimOWS(line.substr(colon + 1))});
-  }
-  return false;
-}
-
 std::string peerAddress(const sockaddr_storage& ss) {
   char buf[INET6_ADDRSTRLEN] = {};
   if (ss.ss_family == AF_INET) {
@@ -432,15 +359,15 @@ struct CtlServer::Impl {
       if (n <= 0) return HeadState::Ended;
       const std::size_t from = p.buf.size() < 3 ? 0 : p.buf.size() - 3;
       p.buf.append(chunk, static_cast<std::size_t>(n));
-      if (findHeadEnd(p.buf, from) != std::string::npos) return HeadState::Complete;
+      if (ctlHeadEnd(p.buf, from) != std::string::npos) return HeadState::Complete;
     }
   }
 
   // Whether a complete header carries the run's token (nothing else about it is judged here).
   bool showsToken(const std::string& buf) {
-    const std::size_t end = findHeadEnd(buf, 0);
-    ParsedHead head;
-    if (end == std::string::npos || end > kCtlHeaderMax + 4 || !parseHead(std::string_view(buf).substr(0, end), head)) {
+    const std::size_t end = ctlHeadEnd(buf, 0);
+    CtlHead head;
+    if (end == std::string::npos || end > kCtlHeaderMax + 4 || !ctlParseHead(std::string_view(buf).substr(0, end), head)) {
       return false;
     }
     return bearerOk(head.value("authorization"), token());
@@ -566,7 +493,7 @@ struct CtlServer::Impl {
     pending.clear();
   }
 
-  void send(int fd, const HttpReply& rep, const ParsedHead* head, SteadyClock::time_point writeDeadline) {
+  void send(int fd, const HttpReply& rep, const CtlHead* head, SteadyClock::time_point writeDeadline) {
     std::string out = format("HTTP/1.1 %d %s\r\n", rep.status, reasonPhrase(rep.status));
     out += "Content-Type: " + rep.contentType + "\r\n";
     for (const auto& [k, v] : rep.headers) out += k + ": " + v + "\r\n";
@@ -593,49 +520,33 @@ struct CtlServer::Impl {
   void serve(int fd, const std::string& peer, std::string buf, SteadyClock::time_point start) {
     const auto requestDeadline = start + limits.request;
     char chunk[4096];
-    const std::size_t headEnd = findHeadEnd(buf, 0);
+    const std::size_t headEnd = ctlHeadEnd(buf, 0);
     if (headEnd == std::string::npos || headEnd > kCtlHeaderMax + 4) {
       send(fd, plainReply(431, "431 Request Header Fields Too Large"), nullptr, SteadyClock::now() + limits.write);
       lingeringClose(fd, requestDeadline);
       return;
     }
-    ParsedHead head;
+    CtlHead head;
     std::string rest = buf.substr(headEnd);
     buf.resize(headEnd);
     auto reply = [&](const HttpReply& rep) {
       send(fd, rep, &head, SteadyClock::now() + limits.write);
       lingeringClose(fd, requestDeadline);
     };
-    if (!parseHead(buf, head)) return reply(plainReply(400, "400 Bad Request"));
+    if (!ctlParseHead(buf, head)) return reply(plainReply(400, "400 Bad Request"));
     if (head.version != "HTTP/1.1" && head.version != "HTTP/1.0") {
       return reply(plainReply(505, "505 HTTP Version Not Supported"));
     }
     // The host guard answers before anything else looks at the request.
     if (!ctlHostOK(head.value("host"))) return reply(plainReply(403, kCtlWrongHostBody));
-    CtlRequest r;
-    r.method = head.method;
-    r.target = head.target;
-    r.path = head.target.substr(0, head.target.find('?'));
-    r.peer = peer;
-    r.host = head.value("host");
-    r.origin = head.value("origin");
-    r.authorization = head.value("authorization");
+    CtlRequest r = ctlRequestFromHead(head, peer);
     if (r.path != "/ctl/status" && r.path != "/ctl/cmd") return reply(plainReply(404, "404 page not found\n"));
     const std::string tok = token();
     if (ctlRequestNeedsBody(r, tok)) {
       if (head.get("transfer-encoding")) return reply(plainReply(501, "501 Not Implemented"));
-      std::size_t length = 0;
-      bool lengthSeen = false;
-      for (const auto& [k, v] : head.headers) {
-        if (k != "content-length") continue;
-        std::size_t n = 0;
-        auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-        if (v.empty() || ec != std::errc() || p != v.data() + v.size() || (lengthSeen && n != length)) {
-          return reply(plainReply(400, "400 Bad Request"));
-        }
-        length = n;
-        lengthSeen = true;
-      }
+      const std::optional<std::size_t> announced = ctlContentLength(head);
+      if (!announced) return reply(plainReply(400, "400 Bad Request"));
+      const std::size_t length = *announced;
       if (auto e = head.value("expect"); !e.empty()) {
         std::string el = lower(e);
         if (el != "100-continue") return reply(plainReply(400, "400 Bad Request"));

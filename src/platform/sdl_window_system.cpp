@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/format.h"
+#include "platform/process.h"
 #include "platform/window_system.h"
 
 namespace lw {
@@ -287,6 +288,30 @@ class SdlWindowSystem final : public WindowSystem {
   }
 
   int messageBox(const std::string& title, const std::string& text, MessageBoxKind kind) override {
+    // SDL would run zenity itself when it is installed and wait for it without end; run it here instead, so
+    // closing the program (quit) also closes a box nobody answers.
+    if (const std::string zenity = findExecutable("zenity"); !zenity.empty()) {
+      std::vector<std::string> argv{zenity, kind == MessageBoxKind::Info ? "--info" : "--question", "--no-markup",
+                                    "--title=" + title, "--text=" + text};
+      if (kind != MessageBoxKind::Info) {
+        argv.push_back("--ok-label=Yes");
+        argv.push_back("--cancel-label=No");
+      }
+      if (auto child = ChildProcess::start(argv, {})) {
+        for (;;) {
+          if (quitting_.load()) {
+            (*child)->kill();
+            (void)(*child)->wait(std::chrono::seconds(2));
+            return kBoxFailed;
+          }
+          if (auto code = (*child)->wait(std::chrono::milliseconds(100))) {
+            if (*code == 0) return kind == MessageBoxKind::Info ? kBoxOK : kBoxYes;
+            if (*code == 1) return kind == MessageBoxKind::Info ? kBoxOK : kBoxNo;
+            return kBoxFailed;
+          }
+        }
+      }
+    }
     SDL_MessageBoxButtonData ok{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
                                 kBoxOK, "OK"};
     SDL_MessageBoxButtonData yn[2] = {{SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kBoxNo, "No"},

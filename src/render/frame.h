@@ -33,6 +33,9 @@ struct Frame {
 // Byte count 4·w·h of a frame of that size, or none when w or h is negative or above the output bounds.
 std::optional<std::size_t> frameBytes(std::int64_t w, std::int64_t h);
 
+// Sets every byte of the frame to 0, on the row workers for a large frame.
+void clearFrame(Frame& f);
+
 // A black frame (fourth byte 0). A size outside 0..kMaxFrameW x 0..kMaxFrameH gives an empty 0 x 0 frame.
 Frame newFrame(std::int64_t w, std::int64_t h);
 

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
@@ -89,6 +90,22 @@ void applyCubeLUT(Frame& f, const Radiometric3DLUT& lut) {
       p[2] = toByte(o[0]);
       p[1] = toByte(o[1]);
       p[0] = toByte(o[2]);
+    }
+  });
+}
+
+void applyByteTable(Frame& f, const std::array<std::uint8_t, 256>& table) {
+  // Bands of whole pixels on the row workers; the bytes of a pixel never straddle two bands.
+  constexpr std::int64_t kBandPixels = 8192;
+  std::uint8_t* pix = f.Pix.data();
+  const std::int64_t pixels = static_cast<std::int64_t>(f.Pix.size() / 4);
+  const std::int64_t bands = (pixels + kBandPixels - 1) / kBandPixels;
+  cpuComputeRows(static_cast<int>(bands), pixels, [&](int band) {
+    const std::int64_t start = band * kBandPixels, stop = std::min(pixels, start + kBandPixels);
+    for (std::uint8_t *p = pix + 4 * start, *end = pix + 4 * stop; p != end; p += 4) {
+      p[0] = table[p[0]];
+      p[1] = table[p[1]];
+      p[2] = table[p[2]];
     }
   });
 }
@@ -250,13 +267,7 @@ void OutputStage::applyOutputAt(Frame& f, const Output& out) {
       gammaLUT_ = gammaTable(b, g);
       lutKey_ = {b, g};
     }
-    std::uint8_t* p = f.Pix.data();
-    const std::size_t n = f.Pix.size() / 4 * 4;
-    for (std::size_t i = 0; i < n; i += 4) {
-      p[i] = gammaLUT_[p[i]];
-      p[i + 1] = gammaLUT_[p[i + 1]];
-      p[i + 2] = gammaLUT_[p[i + 2]];
-    }
+    applyByteTable(f, gammaLUT_);
   }
   if (out.colorcube.empty()) return;
   if (auto cube = outputCubeLUT(out.colorcube)) applyCubeLUT(f, *cube);

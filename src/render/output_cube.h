@@ -36,6 +36,10 @@ bool cubeLUTIsIdentity(const LutSnapshot& s);
 // Large frames are split over the row workers.
 void applyCubeLUT(Frame& f, const Radiometric3DLUT& lut);
 
+// Maps the first three bytes of every pixel through the table; the fourth byte is untouched. Large frames
+// are split over the row workers.
+void applyByteTable(Frame& f, const std::array<std::uint8_t, 256>& table);
+
 // The brightness/gamma byte table: b·(i/255)^(1/g)·255, clamped and truncated.
 std::array<std::uint8_t, 256> gammaTable(double brightness, double gamma);
 

@@ -219,5 +219,22 @@ TEST(OutputStage, BrightnessAndGamma) {
   EXPECT_EQ(testing::takeLogLines(), std::vector<std::string>{"Output gamma NaN is not a positive number - using 1."});
 }
 
+// Frames large enough for the row workers, with a last band shorter than the others (and one of a single
+// pixel): every pixel mapped once, the fourth byte kept.
+TEST(OutputStage, ByteTableOnTheRowWorkersMatchesThePixelLoop) {
+  std::array<std::uint8_t, 256> table{};
+  for (int i = 0; i < 256; ++i) table[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i * 37 + 11) % 256);
+  for (const auto [w, h] : {std::pair<std::int64_t, std::int64_t>{1920, 1080}, {333, 173}, {8193, 3}}) {
+    SCOPED_TRACE(::testing::Message() << w << "x" << h);
+    const Frame src = ramp(w, h);
+    Frame f = src;
+    applyByteTable(f, table);
+    for (std::size_t i = 0; i < f.Pix.size(); ++i) {
+      const std::uint8_t want = i % 4 == 3 ? src.Pix[i] : table[src.Pix[i]];
+      ASSERT_EQ(f.Pix[i], want) << "byte " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lw

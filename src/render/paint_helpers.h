@@ -29,6 +29,13 @@ inline unsigned char blend(unsigned char old, float c, float k, float a) {
   return static_cast<unsigned char>(v);
 }
 
+// The media cache's byte of a colour channel: trunc(clampf(x·255)) with NaN as 0.
+inline unsigned char cacheByte(float x) {
+  const float v = clampf(x * 255.0f);
+  if (!(v > 0)) return 0;
+  return static_cast<unsigned char>(v);
+}
+
 // The picture coordinate shown at surface coordinate x along one axis of a surface of the given aspect:
 // "stretch" maps straight through, every other fit covers the surface and crops the excess evenly. Not
 // clamped.

@@ -40,6 +40,9 @@ struct mediaCache {
   std::vector<std::uint8_t> pix;   // w·h·3
   std::vector<std::uint8_t> have;  // w·h
   bool fresh = true;
+  // False for a playing video, whose picture changes nearly every frame: pix and have stay empty, and a
+  // frame that repeats the picture samples it again and rounds as the kept bytes would have.
+  bool keepsPixels = true;
 };
 
 // The cache key: frame width and height and the render scale, all compared exactly.

@@ -11,6 +11,7 @@
 #include "effects/core/fx_input_limits.h"
 #include "effects/core/fx_room.h"
 #include "render/frame.h"
+#include "render/media_row_kernel.h"
 #include "render/paint_helpers.h"
 #include "render/picture_cache.h"
 #include "render/plan.h"
@@ -21,13 +22,6 @@ namespace lw {
 namespace {
 
 constexpr rgb kBlack{0, 0, 0};
-
-// trunc(clampf(x·255)) with NaN as 0.
-std::uint8_t cacheByte(float x) {
-  const float v = clampf(x * 255.0f);
-  if (!(v > 0)) return 0;
-  return static_cast<std::uint8_t>(v);
-}
 
 rgb sampled(const RGBAPicture& img, double u, double v) {
   const RGB3 c = sampleImg(img, u, v);
@@ -214,11 +208,12 @@ Put putFor(const SurfacePaint& sp) {
 }
 
 void paintBand(const SurfacePaint& sp, std::int64_t first, std::int64_t end, std::size_t slot) {
+  if (mediaRowKernelFits(sp)) return paintMediaBand(sp, first, end, slot);
   const plan& pl = *sp.pl;
   Frame& f = *sp.frame;
   const double W = static_cast<double>(f.W), H = static_cast<double>(f.H);
   const bool plainH = !pl.inv && !pl.t3 && !pl.analytic;
-  const bool cachedFrame = sp.mc && !sp.mc->fresh;
+  const bool cachedFrame = sp.mc && !sp.mc->fresh && sp.mc->keepsPixels;
   // The router gets the room position of each pixel through a copy of the shared context made once per
   // band; the shared context itself is never written.
   fxCtx local = sp.kind == PaintKind::Effect ? *sp.ctx : fxCtx{};
@@ -262,12 +257,14 @@ void paintBand(const SurfacePaint& sp, std::int64_t first, std::int64_t end, std
         col = s.c;
         cs = s.cs;
         am = s.am;
-        if (sp.mc) {
+        if (sp.mc && sp.mc->keepsPixels) {
           std::uint8_t* c = &sp.mc->pix[bi * 3];
           c[0] = cacheByte(col.r);
           c[1] = cacheByte(col.g);
           c[2] = cacheByte(col.b);
           sp.mc->have[bi] = 1;
+        } else if (sp.mc && !sp.mc->fresh) {
+          col = {cacheByte(col.r) / 255.0f, cacheByte(col.g) / 255.0f, cacheByte(col.b) / 255.0f};
         }
       }
       if (sp.garage) {
@@ -407,7 +404,9 @@ bool paintInputsValid(const SurfacePaint& sp, std::string* why) {
   }
   const auto n = static_cast<std::size_t>(pl.w * pl.h);
   if (pl.mask.size() != n) return no("mask size");
-  if (sp.mc && (sp.mc->pix.size() != 3 * n || sp.mc->have.size() != n)) return no("media cache size");
+  if (sp.mc && sp.mc->keepsPixels && (sp.mc->pix.size() != 3 * n || sp.mc->have.size() != n)) {
+    return no("media cache size");
+  }
   if (!pl.relief.empty() && pl.relief.size() < static_cast<std::size_t>(std::max<std::int64_t>(0, pl.rlW * pl.rlH))) {
     return no("relief size");
   }

@@ -191,7 +191,7 @@ void renderScenePass(Renderer& r, const Scene& sc, Frame& f, std::chrono::system
   r.liveHist = fxNextHistory(r.livePrev.view(), live.view(), r.liveHist.view());
   r.livePrev = std::move(live);
   const fxAudio audio = fxCaptureAudioSnapshot(nsOf(now), r.exportVirtual, clockT);
-  std::fill(f.Pix.begin(), f.Pix.end(), std::uint8_t{0});
+  clearFrame(f);
   const auto [plans, rev] = r.plansForRev(f.W, f.H);
   {
     auto lineage = std::make_shared<hoverRenderLineage>();
@@ -333,10 +333,12 @@ void renderScenePass(Renderer& r, const Scene& sc, Frame& f, std::chrono::system
     // The media picture.
     const bool hasSrc = isMedia && assign.src.has_value();
     std::int64_t serial = 0;
+    bool video = false;
     if (hasSrc) {
       const MediaSrc& src = *assign.src;
       if (src.kind == "image") hold.img = r.image(src.url);
       if (src.kind == "video" || isVideoName(src.url)) {
+        video = true;
         VideoFrame vf = assign.fit == "beatloop" ? r.beatVideo(src.url, clockT)
                                                   : r.videoOrFrames(src.url, clockT, &hold.alpha);
         hold.img = vf.pic;
@@ -349,6 +351,7 @@ void renderScenePass(Renderer& r, const Scene& sc, Frame& f, std::chrono::system
         if (auto fr = r.seq(src.url, clockT - hs)) {
           hold.seq = fr;
           hold.img = fr->Img;
+          video = false;
           hold.alpha = fr->Alpha ? std::span<const std::uint8_t>(*fr->Alpha) : std::span<const std::uint8_t>();
           serial = 0;
         }
@@ -367,15 +370,22 @@ void renderScenePass(Renderer& r, const Scene& sc, Frame& f, std::chrono::system
     if (mediaPic && mediaFitCached(assign.fit)) {
       if (!p.mc || p.mc->img != hold.img || p.mc->serial != serial || p.mc->fit != assign.fit ||
           !sameCrop(p.mc->crop, crop)) {
-        // A playing video replaces its picture every frame: the buffers are reused, only the marks cleared.
+        // A playing video replaces its picture nearly every frame: it keeps no pixels. A still reuses the
+        // buffers and only clears the marks.
         if (!p.mc) p.mc = std::make_shared<mediaCache>();
         mediaCache& mc = *p.mc;
         mc.crop = crop;
         mc.img = hold.img;
         mc.serial = serial;
         mc.fit = assign.fit;
-        mc.pix.resize(static_cast<std::size_t>(p.w * p.h * 3));
-        mc.have.assign(static_cast<std::size_t>(p.w * p.h), 0);
+        mc.keepsPixels = !video;
+        if (mc.keepsPixels) {
+          mc.pix.resize(static_cast<std::size_t>(p.w * p.h * 3));
+          mc.have.assign(static_cast<std::size_t>(p.w * p.h), 0);
+        } else {
+          mc.pix.clear();
+          mc.have.clear();
+        }
         mc.fresh = true;
       }
     } else {

@@ -297,7 +297,7 @@ TEST_F(ScenePaintConcurrency, WorkerCountNeverChangesTheFrame) {
   Scene s = sc;
   (*s.assign)["wall"].angle = 30;
   std::vector<std::uint8_t> first;
-  for (int n : {1, 2, 16}) {
+  for (int n : {1, 2, 8, 15, 16}) {
     RowDispatcher pool(n);
     auto r = renderer();
     r->rowPool = &pool;

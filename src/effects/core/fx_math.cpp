@@ -58,8 +58,6 @@ double powLUT(const PowTable& table, double x) {
 double pow16(double x) { return powLUT(kTables.p16, x); }
 double pow07(double x) { return powLUT(kTables.p07, x); }
 
-
-
 double fbm(double x, double y) {
   return vnoise(x, y) * 0.5 + vnoise(x * 2.03, y * 2.03) * 0.25 + vnoise(x * 4.1, y * 4.1) * 0.125 +
          vnoise(x * 8.3, y * 8.3) * 0.0625;
@@ -110,6 +108,5 @@ rgb parseHex(std::string_view s, rgb def) {
   return {static_cast<float>((v >> 16) & 255) / 255.0f, static_cast<float>((v >> 8) & 255) / 255.0f,
           static_cast<float>(v & 255) / 255.0f};
 }
-
 
 }  // namespace lw

@@ -49,7 +49,7 @@ double powLUT(const PowTable& table, double x);
 PowTable powLUTof(double p);
 double pow16(double x);
 double pow07(double x);
-// Lattice hash of a cell, in [0, 1) with 24 bits.
+// The lattice hash: a value in [0, 1) on a 2^-24 grid.
 inline double hash2(std::int64_t x, std::int64_t y) {
   std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u;
   h ^= h >> 13;
@@ -57,7 +57,7 @@ inline double hash2(std::int64_t x, std::int64_t y) {
   h ^= h >> 16;
   return static_cast<double>(h & 0xFFFFFFu) * (1.0 / 16777216.0);
 }
-// Value noise: the cell corners' hashes blended with a smoothstep.
+// Value noise: the lattice hashes around (x, y), blended with a smoothstep in each axis.
 inline double vnoise(double x, double y) {
   double x0 = std::floor(x), y0 = std::floor(y);
   double fx = x - x0, fy = y - y0;
@@ -78,16 +78,15 @@ double smooth(double edge0, double edge1, double x);
 double easeInOutCubic(double x);
 rgb parseHex(std::string_view text, rgb def);
 
-// Fast e^x over the exponential table (exact exp outside -16..8).
+// Fast e^x over the exponential table: 0 below -16, exact exp above 8.
 inline double fexp(double x) {
   if (x < -16) return 0;
   if (x > 8) return std::exp(x);
   double s = (x + 16) * 341.3333333333333;
   std::int64_t i = truncToI64(s);
   double f = s - static_cast<double>(i);
-  const auto& e = expTable;
-  if (i >= kExpTableSize) return e[kExpTableSize];
-  return e[static_cast<std::size_t>(i)] + f * (e[static_cast<std::size_t>(i + 1)] - e[static_cast<std::size_t>(i)]);
+  if (i >= kExpTableSize) return expTable[kExpTableSize];
+  return expTable[i] + f * (expTable[i + 1] - expTable[i]);
 }
 inline double sq(double x) { return x * x; }
 
