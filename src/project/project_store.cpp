@@ -1,7 +1,5 @@
 #include "project/project_store.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <set>
 #include <string>
@@ -68,7 +66,10 @@ void noteCorrupt(const std::filesystem::path& path) {
 // Called with the save lock held, just before a write of path.
 void dropCorruptMain(const std::filesystem::path& path) {
   std::lock_guard lk(corruptFiles().mu);
-  if (corruptFiles().paths.erase(fileKey(path)) > 0) ::unlink(path.c_str());
+  if (corruptFiles().paths.erase(fileKey(path)) > 0) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+  }
 }
 
 bool samePoints(const Points& a, const Points& b) {

@@ -1,4 +1,6 @@
 # renderer, player and projector output
 lw_area(render)
-# The media row kernel's loops are written for the vectoriser.
-set_source_files_properties(${CMAKE_SOURCE_DIR}/src/render/media_row_kernel.cpp PROPERTIES COMPILE_OPTIONS "-O3")
+# The media row kernel's and the row painter's span loops are written for the vectoriser: -O3 for them alone
+# (the rest of the renderer stays at -O2).
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/render/media_row_kernel.cpp
+                            ${CMAKE_SOURCE_DIR}/src/render/row_painter.cpp PROPERTIES COMPILE_OPTIONS "-O3")

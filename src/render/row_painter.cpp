@@ -1,6 +1,9 @@
 #include "render/row_painter.h"
 
+#include <algorithm>
 #include <exception>
+#include <optional>
+#include <vector>
 
 #include "effects/core/audio_reactive.h"
 #include "base/format.h"
@@ -169,6 +172,41 @@ Source sourcePixel(const SurfacePaint& sp, const BandConsts& bc, fxCtx& local, d
   return s;
 }
 
+// Compositing a source colour into the frame, with the constants of a band.
+struct Put {
+  const plan* pl;
+  std::uint8_t* pix;
+  std::int64_t frameW;
+  float op, fade, bright, audioMul;
+  bool relief;
+
+  void pixel(std::int64_t X, std::int64_t Y, std::uint8_t m, rgb col, float cs, float am, std::uint8_t& drew) const {
+    const float a0 = static_cast<float>(m) / 255.0f * op * fade;
+    col = col.scale(cs);
+    float k = bright * a0 * audioMul;
+    if (relief) k *= pl->reliefAt(X, Y);
+    const float a = a0 * am;
+    std::uint8_t* px = pix + static_cast<std::size_t>((Y * frameW + X) * 4);
+    px[0] = blend(px[0], col.b, k, a);
+    px[1] = blend(px[1], col.g, k, a);
+    px[2] = blend(px[2], col.r, k, a);
+    if (!drew && a > 0 && k > 0 && (col.r > 0 || col.g > 0 || col.b > 0) && (px[0] || px[1] || px[2])) drew = 1;
+    px[3] = 255;
+  }
+};
+
+Put putFor(const SurfacePaint& sp) {
+  const plan& pl = *sp.pl;
+  return {&pl,
+          sp.frame->Pix.data(),
+          sp.frame->W,
+          static_cast<float>(pl.op),
+          static_cast<float>(sp.fade),
+          static_cast<float>(pl.bright),
+          static_cast<float>(audioReactiveMulNow()),  // one level for the whole band
+          !pl.relief.empty()};
+}
+
 void paintBand(const SurfacePaint& sp, std::int64_t first, std::int64_t end, std::size_t slot) {
   if (mediaRowKernelFits(sp)) return paintMediaBand(sp, first, end, slot);
   const plan& pl = *sp.pl;
@@ -179,12 +217,8 @@ void paintBand(const SurfacePaint& sp, std::int64_t first, std::int64_t end, std
   // The router gets the room position of each pixel through a copy of the shared context made once per
   // band; the shared context itself is never written.
   fxCtx local = sp.kind == PaintKind::Effect ? *sp.ctx : fxCtx{};
-  const float op = static_cast<float>(pl.op), fade = static_cast<float>(sp.fade);
-  const float bright = static_cast<float>(pl.bright);
-  const bool relief = !pl.relief.empty();
   const BandConsts bc{fxSaneTime(sp.clockT * sp.speed), sp.fit == "stretch"};
-  const float audioMul = static_cast<float>(audioReactiveMulNow());  // one level for the whole band
-  std::uint8_t* pix = f.Pix.data();
+  const Put put = putFor(sp);
   std::uint8_t& drew = sp.drew[slot];
   for (std::int64_t y = first; y < end; ++y) {
     const std::int64_t Y = pl.y0 + y;
@@ -237,17 +271,103 @@ void paintBand(const SurfacePaint& sp, std::int64_t first, std::int64_t end, std
         const PtOk q = pl.quadAt(xn, yn);
         if (q.ok) col = sp.hooks->garageShade(*sp.assign->garage_panels, col, q.x, q.y);
       }
-      const float a0 = static_cast<float>(m) / 255.0f * op * fade;
-      col = col.scale(cs);
-      float k = bright * a0 * audioMul;
-      if (relief) k *= pl.reliefAt(X, Y);
-      const float a = a0 * am;
-      std::uint8_t* px = pix + static_cast<std::size_t>((Y * f.W + X) * 4);
-      px[0] = blend(px[0], col.b, k, a);
-      px[1] = blend(px[1], col.g, k, a);
-      px[2] = blend(px[2], col.r, k, a);
-      if (!drew && a > 0 && k > 0 && (col.r > 0 || col.g > 0 || col.b > 0) && (px[0] || px[1] || px[2])) drew = 1;
-      px[3] = 255;
+      put.pixel(X, Y, m, col, cs, am, drew);
+    }
+  }
+}
+
+// Buffers for the covered pixels of one row, sized once per band.
+struct RowRun {
+  std::vector<double> u, v, ru, rv, cu, cv;
+  std::vector<std::int64_t> col;  // column in the box
+  std::vector<rgb> c;
+  explicit RowRun(std::size_t w) : u(w), v(w), ru(w), rv(w), cu(w), cv(w), col(w), c(w) {}
+};
+
+// Effect and black surfaces, a row at a time: the row's covered pixels are gathered with their (u, v) worked
+// out as the per-pixel path does, the routed plan paints them as one span, then they are composited.
+void paintSpanBand(const SurfacePaint& sp, std::int64_t first, std::int64_t end, std::size_t slot) {
+  const plan& pl = *sp.pl;
+  const Frame& f = *sp.frame;
+  const double W = static_cast<double>(f.W), H = static_cast<double>(f.H);
+  const bool plainH = !pl.inv && !pl.t3 && !pl.analytic;
+  const bool effect = sp.kind == PaintKind::Effect;
+  const fxCtx& ctx = *sp.ctx;
+  // The router gets each pixel's room position through a copy of the shared context made once per band.
+  fxCtx local = effect ? ctx : fxCtx{};
+  local.HasRoomUV = effect;
+  const bool rotate = sp.angSin != 0 || !(sp.angCos == 1);
+  const bool warp = sp.warpDepth && ctx.DepthAt.fn;
+  const bool native = effect && sp.routed->nativeRoom;
+  const bool reliefHook = effect && sp.depthRelief && (ctx.DepthAt.fn || !ctx.Peers.empty()) && sp.hooks &&
+                          sp.hooks->depthRelief;
+  const Put put = putFor(sp);
+  std::uint8_t& drew = sp.drew[slot];
+  SpanIn in;
+  in.clock = sp.clockT;
+  in.speed = sp.speed, in.scale = sp.scale, in.inten = sp.inten, in.aspect = pl.aspect;
+  in.c1 = sp.c1, in.c2 = sp.c2;
+  in.now = sp.now;
+  RowRun run(static_cast<std::size_t>(std::max<std::int64_t>(pl.w, 0)));
+  // Each column's frame coordinate, the same for every row.
+  std::vector<double> xns(run.u.size());
+  for (std::size_t i = 0; i < xns.size(); ++i) xns[i] = (static_cast<double>(pl.x0 + static_cast<std::int64_t>(i)) + 0.5) / W;
+  in.u = run.u.data(), in.v = run.v.data(), in.roomU = run.ru.data(), in.roomV = run.rv.data();
+  for (std::int64_t y = first; y < end; ++y) {
+    const std::int64_t Y = pl.y0 + y;
+    const double yn = (static_cast<double>(Y) + 0.5) / H;
+    std::optional<quadRowH> rowQuad;
+    if (plainH) rowQuad = pl.quadRow(yn);
+    const std::uint8_t* mask = &pl.mask[static_cast<std::size_t>(y * pl.w)];
+    std::size_t n = 0;
+    for (std::int64_t i = 0; i < pl.w; ++i) {
+      if (mask[i] == 0) continue;
+      if (!effect && rowQuad) {  // black: the row's homography covers every pixel, and (u, v) is not needed
+        run.col[n++] = i;
+        continue;
+      }
+      const double xn = xns[static_cast<std::size_t>(i)];
+      double u, v;
+      if (rowQuad) {
+        const Pt p = rowQuad->at(xn);
+        u = p.x, v = p.y;
+      } else {
+        const PtOk q = pl.quadAt(xn, yn);
+        if (!q.ok) continue;
+        u = q.x, v = q.y;
+      }
+      if (effect) {
+        if (rotate) {
+          const UV r = rotateUV(u, v, pl.aspect, sp.angSin, sp.angCos);
+          u = r.u, v = r.v;
+        }
+        double wu = u, wv = v;
+        if (warp) ctx.WarpUV(u, v, 0.05, wu, wv);
+        double ru = xn, rv = yn;
+        if (native) {
+          const PtOk q = pl.photoAt(xn, yn);
+          if (!q.ok) continue;  // untouched
+          ru = q.x, rv = q.y;
+        }
+        run.u[n] = clamp01(wu), run.v[n] = clamp01(wv);
+        run.ru[n] = ru, run.rv[n] = rv;
+        run.cu[n] = clamp01(u), run.cv[n] = clamp01(v);
+      }
+      run.col[n++] = i;
+    }
+    if (n == 0) continue;
+    if (effect) {
+      in.n = static_cast<int>(n);
+      fxShadeRoutedSpan(*sp.routed, in, local, run.c.data());
+      if (reliefHook) {
+        for (std::size_t k = 0; k < n; ++k) run.c[k] = sp.hooks->depthRelief(run.c[k], run.cu[k], run.cv[k], ctx);
+      }
+    } else {
+      std::fill_n(run.c.begin(), n, kBlack);
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::int64_t i = run.col[k];
+      put.pixel(pl.x0 + i, Y, mask[i], run.c[k], 1, 1, drew);
     }
   }
 }
@@ -311,7 +431,12 @@ bool paintInputsValid(const SurfacePaint& sp, std::string* why) {
 void paintRows(const SurfacePaint& sp, std::int64_t first, std::int64_t end, std::size_t slot) {
   try {
     if (slot >= sp.drew.size()) throw std::out_of_range("worker slot");
-    paintBand(sp, first, end, slot);
+    const bool spans = (sp.kind == PaintKind::Effect || sp.kind == PaintKind::Black) && !sp.mc && !sp.garage && !sp.isPhys;
+    if (spans) {
+      paintSpanBand(sp, first, end, slot);
+    } else {
+      paintBand(sp, first, end, slot);
+    }
   } catch (const std::exception& e) {
     logf("PANIC painting rows %d-%d of a surface: %v", first, end, std::string(e.what()));
   } catch (...) {

@@ -72,6 +72,7 @@ struct SurfaceHolder {
   std::shared_ptr<const seqFrame> seq;
   std::span<const std::uint8_t> alpha;
   fxRoutedPlan routed;
+  fxPreparedFamilies families;  // the descriptor families' state for this surface and frame
   std::string fxID;
 };
 
@@ -417,6 +418,10 @@ void renderScenePass(Renderer& r, const Scene& sc, Frame& f, std::chrono::system
     const bool isPhys = isPhysFx(assign.id);
 
     hold.routed = fxPlanRouted(hold.fxID, res.route, fam, alias);
+    if (isFx && (hold.routed.family.info || hold.routed.raw.family.info)) {
+      const FamilySurface fs{hold.fxID, 0, p.aspect, speed, scale, inten, c1, c2};
+      fxPrepareFamilies(hold.routed, fs, FamilyFrame{clockT, t, now}, ctx, hold.families);
+    }
     SurfacePaint sp;
     sp.pl = &p;
     sp.frame = &f;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "effects/core/fx_ctx.h"
+#include "effects/core/fx_family_info.h"
 #include "effects/core/fx_math.h"
 
 namespace lw {
@@ -21,7 +22,6 @@ struct fxClaim {
   bool ok = false;
 };
 
-using fxClock = std::chrono::system_clock::time_point;
 using fxIdTest = bool (*)(std::string_view id);
 
 // Three 64-bit channels, as the Christmas effects paint them.
@@ -58,6 +58,10 @@ using fxKiroFn = rgb (*)(const KiroFrame*, double, double, double);
 using fxKiroColourFn = rgb (*)(const KiroFrame*, double, double, rgb, rgb, double);
 
 struct fxFamilies {
+  // Families written against the descriptor, in registration order. The routers offer an id to them after
+  // the showcase demos and before the route's own families.
+  FamilyList families;
+
   // Live-camera sensing: the botanical silhouette.
   fxClaim (*botanicalPixel)(std::string_view id, double u, double v, double inten, const fxCtx& ctx) = nullptr;
   fxIdTest isBotanicalFX = nullptr;
@@ -141,6 +145,9 @@ struct fxFamilies {
   // placement on that code. Used only when both are set.
   std::uint8_t (*fxRoomPlaceModeOf)(std::string_view id) = nullptr;
   fxPlacement (*fxAutoPlaceRoomUVPlanned)(std::uint8_t mode, double u, double v, const fxCtx& ctx) = nullptr;
+  // Whether the planned placement leaves every pixel of a surface where it is and asks for no finishing
+  // pass under this context (so a span painter can skip it). Empty: never assumed.
+  bool (*fxPlaceIsNeutral)(std::uint8_t mode, const fxCtx& ctx) = nullptr;
   rgb (*fxEnhanceAllEffectsWithRoomDepthCtx)(bool flag1, bool flag2, rgb c, double u, double v, double T,
                                              double depth, double nx, double ny, double nz, double edge,
                                              const fxCtx& ctx) = nullptr;

@@ -44,16 +44,18 @@ struct Frame {
   double d, nx, ny, nz, lit, rim, uw, vw, px, py, sx, sy, L;
 };
 
-Frame commonFrame(double u, double v, double scale, double aspect, const fxCtx& ctx) {
+// The frame for a depth sample. flatRim, when given, is the rim of the flat normal (0, 0, 1) worked out
+// before: the value the pow below gives for an unknown sample.
+Frame frameFrom(const fxDepthSample& s, double u, double v, double scale, double aspect,
+                const double* flatRim = nullptr) {
   Frame f;
-  fxDepthSample s = fxSampleRoomDepthAndNormal(u, v, ctx);
   if (s.known) {
     f.d = s.d, f.nx = s.nx, f.ny = s.ny, f.nz = s.nz;
   } else {
     f.d = 0.35 + 0.3 * (1 - v), f.nx = 0, f.ny = 0, f.nz = 1;
   }
   f.lit = clamp01(-0.4 * f.nx + 0.55 * f.ny + 0.72 * f.nz);
-  f.rim = std::pow(clamp01(1 - std::fabs(f.nz)), 2.2);
+  f.rim = !s.known && flatRim ? *flatRim : std::pow(clamp01(1 - std::fabs(f.nz)), 2.2);
   f.uw = u + (f.d - 0.5) * f.nx * 0.03;
   f.vw = v + (f.d - 0.5) * f.ny * 0.03;
   f.px = (f.uw - 0.5) * aspect;
@@ -62,6 +64,10 @@ Frame commonFrame(double u, double v, double scale, double aspect, const fxCtx& 
   f.sy = v * scale;
   f.L = 0.7 + 0.3 * f.lit;
   return f;
+}
+
+Frame commonFrame(double u, double v, double scale, double aspect, const fxCtx& ctx) {
+  return frameFrom(fxSampleRoomDepthAndNormal(u, v, ctx), u, v, scale, aspect);
 }
 
 rgb fog(const Frame& f, double t, rgb c1, rgb c2, double inten) {
@@ -245,6 +251,84 @@ rgb eyes(double u, double v, double t, rgb c1, rgb c2, double aspect) {
 rgb wave(double u, double t, rgb c1, rgb c2) { return c2.mix(c1, f32(0.5 + 0.5 * fsin(2 * t + 3 * u))); }
 
 }  // namespace
+
+namespace {
+
+// Whether the context offers no room depth at all, so every pixel's sample is the unknown one.
+bool noRoomDepth(const fxCtx& ctx) {
+  return !ctx.DepthAt.fn && !ctx.Depth && ctx.Normals.empty() && !ctx.Know && !ctx.T3 && !ctx.Room3D && !ctx.Env;
+}
+
+template <class Paint>
+[[gnu::always_inline]] inline void each(const double* u, const double* v, int n, rgb* out, Paint paint) {
+  for (int i = 0; i < n; ++i) out[i] = paint(u[i], v[i]);
+}
+
+// The flat patterns over a span: the depth frame of each pixel, then the pattern.
+template <class Paint>
+[[gnu::always_inline]] inline void flatEach(const double* u, const double* v, int n, rgb* out, double scale,
+                                            double aspect, const fxCtx& ctx, Paint paint) {
+  if (noRoomDepth(ctx)) {
+    const fxDepthSample unknown{};
+    const double rim = std::pow(clamp01(1 - std::fabs(1.0)), 2.2);
+    for (int i = 0; i < n; ++i) out[i] = paint(frameFrom(unknown, u[i], v[i], scale, aspect, &rim), u[i], v[i]);
+  } else {
+    for (int i = 0; i < n; ++i) out[i] = paint(commonFrame(u[i], v[i], scale, aspect, ctx), u[i], v[i]);
+  }
+}
+
+}  // namespace
+
+void fxLegacySpan(LegacyKind kind, const double* u, const double* v, int n, double t, rgb c1, rgb c2, double scale,
+                  double inten, double aspect, const fxCtx& ctx, rgb* out) {
+  auto each3D = [&](rgb (*fn)(double, double, double, rgb, rgb, double, double, const fxCtx&)) {
+    each(u, v, n, out, [&](double U, double V) { return fn(U, V, t, c1, c2, aspect, inten, ctx); });
+  };
+  auto flat = [&](auto paint) { flatEach(u, v, n, out, scale, aspect, ctx, paint); };
+  switch (kind) {
+    case LegacyKind::Car: each(u, v, n, out, [](double, double) { return kBlack; }); return;
+    case LegacyKind::Eye: each3D(fxEye3D); return;
+    case LegacyKind::Mouth: each3D(fxMouth3D); return;
+    case LegacyKind::Jack: each(u, v, n, out, [&](double U, double V) { return jackFace(U, V, t, c1, c2, aspect); }); return;
+    case LegacyKind::Bats: each3D(fxBats3D); return;
+    case LegacyKind::Flash: each3D(fxFlash3D); return;
+    case LegacyKind::Portal: each3D(fxPortal3D); return;
+    case LegacyKind::Plasma: each3D(fxPlasma3D); return;
+    case LegacyKind::Heart: each3D(fxHeart3D); return;
+    case LegacyKind::Moon: each3D(fxMoon3D); return;
+    case LegacyKind::Icicles: each3D(fxIcicles3D); return;
+    case LegacyKind::Spot: each3D(fxSpot3D); return;
+    case LegacyKind::Bulbs: each3D(fxBulbs3D); return;
+    case LegacyKind::Fog: flat([&](const Frame& f, double, double) { return fog(f, t, c1, c2, inten); }); return;
+    case LegacyKind::Web: flat([&](const Frame& f, double, double) { return web(f, t, c1, c2); }); return;
+    case LegacyKind::Gift: flat([&](const Frame& f, double, double) { return gift(f, t, c1, c2); }); return;
+    case LegacyKind::Snow:
+      flat([&](const Frame& f, double U, double V) { return snow(f, U, V, t, c1, c2, aspect); });
+      return;
+    case LegacyKind::Blood: each(u, v, n, out, [&](double U, double V) { return blood(U, V, t, c1, c2, aspect); }); return;
+    case LegacyKind::Candy: flat([&](const Frame& f, double, double) { return candy(f, t, c1, c2, aspect); }); return;
+    case LegacyKind::Chase: flat([&](const Frame& f, double, double) { return chase(f, t, c1, c2, aspect); }); return;
+    case LegacyKind::Pulse: flat([&](const Frame& f, double, double) { return pulse(f, t, c1, c2, inten, ctx); }); return;
+    case LegacyKind::Solid: flat([&](const Frame& f, double, double) { return solid(f, c1, c2, inten); }); return;
+    case LegacyKind::Toxic: flat([&](const Frame& f, double, double) { return toxic(f, t, c1, c2); }); return;
+    case LegacyKind::Aurora: flat([&](const Frame& f, double, double V) { return aurora(f, V, t, c1, c2); }); return;
+    case LegacyKind::Ghosts: each(u, v, n, out, [&](double U, double V) { return ghosts(U, V, t, c1, c2, aspect); }); return;
+    case LegacyKind::Haunted:
+      each(u, v, n, out, [&](double U, double V) { return haunted(U, V, t, c1, c2, aspect); });
+      return;
+    case LegacyKind::Lightning: flat([&](const Frame& f, double, double) { return lightning(f, t, c1, c2); }); return;
+    case LegacyKind::Eyes: each(u, v, n, out, [&](double U, double V) { return eyes(U, V, t, c1, c2, aspect); }); return;
+    case LegacyKind::Fire: flat([&](const Frame& f, double, double V) { return fire(f, V, t, c1, c2, false); }); return;
+    case LegacyKind::Embers: flat([&](const Frame& f, double, double V) { return fire(f, V, t, c1, c2, true); }); return;
+    case LegacyKind::Stars:
+      flat([&](const Frame& f, double U, double V) { return stars(f, U, V, t, c1, c2, aspect); });
+      return;
+    case LegacyKind::Glow: flat([&](const Frame& f, double, double) { return glow(f, t, c1, c2); }); return;
+    case LegacyKind::Edge: each(u, v, n, out, [&](double U, double V) { return edge(U, V, t, c1, c2, inten); }); return;
+    case LegacyKind::Wave: break;
+  }
+  each(u, v, n, out, [&](double U, double) { return wave(U, t, c1, c2); });
+}
 
 LegacyKind fxLegacyKindOf(std::string_view id) {
   std::string_view bare = id;

@@ -25,6 +25,10 @@ LegacyKind fxLegacyKindOf(std::string_view id);
 rgb fxLegacyPixelKind(LegacyKind kind, double u, double v, double t, rgb c1, rgb c2, double scale, double inten,
                       double aspect, const fxCtx& ctx);
 
+// The painter over a run of n pixels: out[i] equals fxLegacyPixelKind at (u[i], v[i]) with the same constants.
+void fxLegacySpan(LegacyKind kind, const double* u, const double* v, int n, double t, rgb c1, rgb c2, double scale,
+                  double inten, double aspect, const fxCtx& ctx, rgb* out);
+
 inline rgb fxLegacyPixel(std::string_view id, double u, double v, double t, rgb c1, rgb c2, double scale,
                          double inten, double aspect, const fxCtx& ctx) {
   return fxLegacyPixelKind(fxLegacyKindOf(id), u, v, t, c1, c2, scale, inten, aspect, ctx);

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -634,6 +635,38 @@ TEST(FxLegacy, EveryIdMatchesTheTranscriptionBitForBit) {
         }
       }
       EXPECT_EQ(mismatches, 0) << id << " depth " << depth;
+    }
+  }
+}
+
+bool sameBits(rgb a, rgb b) {
+  return std::bit_cast<std::uint32_t>(a.r) == std::bit_cast<std::uint32_t>(b.r) &&
+         std::bit_cast<std::uint32_t>(a.g) == std::bit_cast<std::uint32_t>(b.g) &&
+         std::bit_cast<std::uint32_t>(a.b) == std::bit_cast<std::uint32_t>(b.b);
+}
+
+// The span painter equals the per-pixel painter for every kind, with and without room depth, on a table of
+// points that holds edges, out-of-range, huge and non-finite coordinates.
+TEST(FxLegacy, SpanEqualsPixelForEveryKind) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+  const double pts[][2] = {{0.5, 0.5}, {0, 0}, {1, 1}, {0.999, 0.001}, {-0.25, 1.5}, {1e4, -1e4},
+                           {3e9, 0.2},  {0.3, -7e12}, {nan, 0.4}, {0.6, nan}, {inf, -inf}, {0.123456789, 0.87654321}};
+  constexpr int n = sizeof pts / sizeof pts[0];
+  double u[n], v[n];
+  for (int i = 0; i < n; ++i) u[i] = pts[i][0], v[i] = pts[i][1];
+  const rgb c1{1.0f, 0.45f, 0.1f}, c2{0.1f, 0.2f, 0.6f};
+  for (bool depth : {false, true}) {
+    CtxPair ctx(depth);
+    for (int k = 0; k <= static_cast<int>(LegacyKind::Edge); ++k) {
+      const auto kind = static_cast<LegacyKind>(k);
+      for (double t : {0.0, 2.75, -1e7}) {
+        rgb out[n];
+        fxLegacySpan(kind, u, v, n, t, c1, c2, 1.3, 0.8, 1.7, ctx.c, out);
+        for (int i = 0; i < n; ++i) {
+          const rgb want = fxLegacyPixelKind(kind, u[i], v[i], t, c1, c2, 1.3, 0.8, 1.7, ctx.c);
+          EXPECT_TRUE(sameBits(out[i], want)) << "kind " << k << " depth " << depth << " t " << t << " point " << i;
+        }
+      }
     }
   }
 }

@@ -402,6 +402,9 @@ void fxRegisterRoomPasses(fxFamilies& fam) {
     fxPlaceMode m = mode >= 1 && mode <= 3 ? static_cast<fxPlaceMode>(mode) : fxPlaceMode::Auto;
     return toPlacement(fxAutoPlaceRoomUVMode(m, u, v, ctx));
   };
+  fam.fxPlaceIsNeutral = [](std::uint8_t mode, const fxCtx& ctx) {
+    return mode == static_cast<std::uint8_t>(fxPlaceMode::Never) || !fxHasRoomContext(ctx);
+  };
   fam.fxEnhanceAllEffectsWithRoomDepthCtx = fxEnhanceAllEffectsWithRoomDepthCtx;
 }
 

@@ -87,6 +87,34 @@ rgb xmasPixel(const XmasEffectItem& it, double u, double v, double T, float k, c
 
 bool validIntensity(double inten) { return inten > 0 && std::isfinite(inten); }
 
+// The span's constants as a chain row sees them.
+SpanIn spanConsts(fxClock now, double t, double speed, double scale, double inten, double aspect, rgb c1, rgb c2) {
+  SpanIn in;
+  in.clock = t;
+  in.t = fxSaneTime(t * speed);
+  in.speed = speed;
+  in.scale = scale;
+  in.inten = inten;
+  in.aspect = aspect;
+  in.c1 = c1;
+  in.c2 = c2;
+  in.now = now;
+  return in;
+}
+
+// A descriptor family's row for one pixel: a span of one.
+rgb familyPixel(const fxFamilyPick& fp, fxClock now, double u, double v, double t, rgb c1, rgb c2, double speed,
+                double scale, double inten, double aspect, const fxCtx& ctx) {
+  SpanIn in = spanConsts(now, t, speed, scale, inten, aspect, c1, c2);
+  in.u = &u;
+  in.v = &v;
+  if (ctx.HasRoomUV) in.roomU = &ctx.RoomU, in.roomV = &ctx.RoomV;
+  in.n = 1;
+  rgb out;
+  fp.info->shadeSpan(fp.code, in, fp.state, ctx, &out);
+  return out;
+}
+
 }  // namespace
 
 fxPlacement fxPlace(const fxFamilies& fam, std::string_view id, double u, double v, const fxCtx& ctx) {
@@ -137,6 +165,7 @@ fxRawPlan fxPlanClkRaw(std::string_view id, const fxFamilies& f, bool modernAlia
     push(p, fxRow::DemoAV);
   }
   if (has(f.isDemoShowcase, p.bare) && f.demoShowcasePixel) push(p, fxRow::DemoShowcase);
+  if ((p.family.info = f.families.claimer(p.late, p.family.code))) push(p, fxRow::Family);
   if (isPhysFx(p.bare) && f.physFallbackPixel) push(p, fxRow::Phys);
   if (p.late == "m-portal") push(p, fxRow::PortalOcclusion);
   if (p.late.starts_with("m-nb-") && f.fxNebulonPixelLive) push(p, fxRow::Nebulon);
@@ -192,6 +221,7 @@ fxRoutedPlan fxPlanRouted(std::string_view id, std::uint8_t route, const fxFamil
     push(p, fxRow::DemoAV);
   }
   if (has(f.isDemoShowcase, id) && f.demoShowcasePixel) push(p, fxRow::DemoShowcase);
+  if ((p.family.info = f.families.claimer(id, p.family.code))) push(p, fxRow::Family);
   if (route == kRouteCar) push(p, fxRow::Black);
   if (route == kRouteZovo && f.fxZovoPixelLive) push(p, fxRow::Zovo);
   if (route == kRouteMansion && f.fxMansionPixelLive) push(p, fxRow::Mansion);
@@ -215,14 +245,14 @@ namespace {
 // The chains' bodies, inlined into each other so a pixel's colour is not passed back through every level.
 [[gnu::always_inline]] inline rgb rawChain(const fxRawPlan& p, fxClock now, double u, double v, double t, rgb c1,
                                            rgb c2, double speed, double scale, double inten, double aspect,
-                                           const fxCtx& ctx) {
+                                           const fxCtx& ctx, std::uint8_t from = 0) {
   const fxFamilies& f = *p.fam;
   const double T = fxSaneTime(t * speed);
   const float k = static_cast<float>(inten);
   const double scale1 = scale <= 0 ? 1 : scale;
   fxClaim c;
   rgb out;
-  for (std::uint8_t i = 0; i < p.n; ++i) {
+  for (std::uint8_t i = from; i < p.n; ++i) {
     const fxRow r = p.rows[i];
     switch (r) {
       case fxRow::Botanical:
@@ -275,6 +305,7 @@ namespace {
         if (c.ok) return c.c;
         break;
       case fxRow::Legacy: return fxLegacyPixelKind(p.legacy, u, v, T, c1, c2, scale1, inten, aspect, ctx);
+      case fxRow::Family: return familyPixel(p.family, now, u, v, t, c1, c2, speed, scale, inten, aspect, ctx);
       default:
         if (kiroRow(r, f, ctx, u, v, c1, c2, inten, out)) return out;
         break;
@@ -322,14 +353,14 @@ namespace {
 
 [[gnu::always_inline]] inline rgb innerChain(const fxRoutedPlan& p, fxClock now, double u, double v, double t,
                                              rgb c1, rgb c2, double speed, double scale, double inten,
-                                             double aspect, const fxCtx& ctx) {
+                                             double aspect, const fxCtx& ctx, std::uint8_t from = 0) {
   const fxFamilies& f = *p.fam;
   const double T = fxSaneTime(t * speed);
   const float k = static_cast<float>(inten);
   const double scale1 = scale <= 0 ? 1 : scale;
   fxClaim c;
   rgb out;
-  for (std::uint8_t i = 0; i < p.n; ++i) {
+  for (std::uint8_t i = from; i < p.n; ++i) {
     const fxRow r = p.rows[i];
     switch (r) {
       case fxRow::RTX:
@@ -366,6 +397,7 @@ namespace {
       case fxRow::DemoAV: return f.demoAVRenderPixel(p.demoChapter, u, v, T, aspect, ctx);
       case fxRow::DemoShowcase: return f.demoShowcasePixel(u, v, T, c1, c2, speed, scale1, inten, aspect, ctx);
       case fxRow::Black: return kBlack;
+      case fxRow::Family: return familyPixel(p.family, now, u, v, t, c1, c2, speed, scale, inten, aspect, ctx);
       case fxRow::Zovo:
         if ((c = f.fxZovoPixelLive(p.id, now, u, v, T, c1, c2, scale1, inten, aspect, ctx)).ok) return c.c;
         break;
@@ -447,21 +479,262 @@ rgb fxPixelRoutedPlanned(const fxRoutedPlan& p, fxClock now, double u, double v,
   return out;
 }
 
+namespace {
+
+// The span painter. What a row needs of the context or the plan is decided once per span; a row that may
+// decline single pixels hands the rest of the chain to the per-pixel form, pixel by pixel.
+void fill(rgb* out, int n, rgb c) {
+  for (int i = 0; i < n; ++i) out[i] = c;
+}
+
+void setRoom(fxCtx& ctx, const SpanIn& in, int i) {
+  if (in.roomU) ctx.RoomU = in.roomU[i];
+  if (in.roomV) ctx.RoomV = in.roomV[i];
+}
+
+// The rows every chain shares that paint each pixel of a span; false when r is none of them.
+template <class Plan>
+bool commonSpanRow(fxRow r, const Plan& p, const SpanIn& in, const double* u, const double* v, double showcaseSpeed,
+                   const fxCtx& ctx, rgb* out) {
+  const fxFamilies& f = *p.fam;
+  const int n = in.n;
+  const double T = in.t, scale1 = in.scale <= 0 ? 1 : in.scale;
+  switch (r) {
+    case fxRow::Legacy:
+      fxLegacySpan(p.legacy, u, v, n, T, in.c1, in.c2, scale1, in.inten, in.aspect, ctx, out);
+      return true;
+    case fxRow::Xmas:
+      for (int i = 0; i < n; ++i) out[i] = xmasPixel(*p.xmas, u[i], v[i], T, static_cast<float>(in.inten), ctx);
+      return true;
+    case fxRow::DemoAV:
+      for (int i = 0; i < n; ++i) out[i] = f.demoAVRenderPixel(p.demoChapter, u[i], v[i], T, in.aspect, ctx);
+      return true;
+    case fxRow::DemoShowcase:
+      for (int i = 0; i < n; ++i) {
+        out[i] = f.demoShowcasePixel(u[i], v[i], T, in.c1, in.c2, showcaseSpeed, scale1, in.inten, in.aspect, ctx);
+      }
+      return true;
+    case fxRow::Family: {
+      SpanIn at = in;
+      at.u = u;
+      at.v = v;
+      p.family.info->shadeSpan(p.family.code, at, p.family.state, ctx, out);
+      return true;
+    }
+    default:
+      if (r < fxRow::KiroMissing || r > fxRow::KiroCell) return false;
+      for (int i = 0; i < n; ++i) kiroRow(r, f, ctx, u[i], v[i], in.c1, in.c2, in.inten, out[i]);
+      return true;
+  }
+}
+
+void rawSpan(const fxRawPlan& p, const SpanIn& in, const double* u, const double* v, fxCtx& ctx, rgb* out) {
+  const fxFamilies& f = *p.fam;
+  for (std::uint8_t k = 0; k < p.n; ++k) {
+    const fxRow r = p.rows[k];
+    if (r == fxRow::AG100Field) {
+      if (!ctx.AG100) continue;
+      for (int i = 0; i < in.n; ++i) out[i] = f.sampleAG100Field(*ctx.AG100, u[i], v[i], in.inten);
+      return;
+    }
+    if (r == fxRow::Phys) {
+      for (int i = 0; i < in.n; ++i) {
+        out[i] = f.physFallbackPixel(p.bare, u[i], v[i], in.t, in.c1, in.c2, in.inten, in.aspect);
+      }
+      return;
+    }
+    if (commonSpanRow(r, p, in, u, v, 1, ctx, out)) return;
+    for (int i = 0; i < in.n; ++i) {
+      setRoom(ctx, in, i);
+      out[i] = rawChain(p, in.now, u[i], v[i], in.clock, in.c1, in.c2, in.speed, in.scale, in.inten, in.aspect, ctx, k);
+    }
+    return;
+  }
+  commonSpanRow(fxRow::Legacy, p, in, u, v, 1, ctx, out);
+}
+
+void innerSpan(const fxRoutedPlan& p, const SpanIn& in, const double* u, const double* v, fxCtx& ctx, rgb* out) {
+  const fxFamilies& f = *p.fam;
+  for (std::uint8_t k = 0; k < p.n; ++k) {
+    const fxRow r = p.rows[k];
+    if (r == fxRow::RodurevGPU) {
+      if (ctx.RodurevGPUPix.empty()) continue;
+      for (int i = 0; i < in.n; ++i) {
+        out[i] = f.rodurevSampleGPUFrame(ctx.RodurevGPUPix, ctx.RodurevGPUW, ctx.RodurevGPUH, u[i], v[i]);
+      }
+      return;
+    }
+    if (r == fxRow::Black) return fill(out, in.n, kBlack);
+    if (commonSpanRow(r, p, in, u, v, in.speed, ctx, out)) return;
+    for (int i = 0; i < in.n; ++i) {
+      setRoom(ctx, in, i);
+      out[i] = innerChain(p, in.now, u[i], v[i], in.clock, in.c1, in.c2, in.speed, in.scale, in.inten, in.aspect,
+                          ctx, k);
+    }
+    return;
+  }
+  rawSpan(p.raw, in, u, v, ctx, out);
+}
+
+// Whether the room placement leaves every pixel where it is under this context, with no finishing pass.
+bool placementNeutral(const fxFamilies& f, std::uint8_t mode, const fxCtx& ctx) {
+  if (mode != 0 && f.fxAutoPlaceRoomUVPlanned) return f.fxPlaceIsNeutral && f.fxPlaceIsNeutral(mode, ctx);
+  return !f.fxAutoPlaceRoomUVForEffect;
+}
+
+constexpr int kChunk = 256;
+
+// A span whose inputs are within the limits.
+void routedSpan(const fxRoutedPlan& p, const SpanIn& in, fxCtx& ctx, rgb* out) {
+  const fxFamilies& f = *p.fam;
+  const int n = in.n;
+  auto perPixel = [&] {
+    for (int i = 0; i < n; ++i) {
+      setRoom(ctx, in, i);
+      out[i] = fxPixelRoutedPlanned(p, in.now, in.u[i], in.v[i], in.clock, in.c1, in.c2, in.speed, in.scale,
+                                    in.inten, in.aspect, ctx);
+    }
+  };
+  if (p.botanical) return perPixel();
+  if (p.ag100) {
+    if (!validIntensity(in.inten)) return fill(out, n, kBlack);
+    if (ctx.AG100 && f.sampleAG100Field) {
+      for (int i = 0; i < n; ++i) out[i] = f.sampleAG100Field(*ctx.AG100, in.u[i], in.v[i], in.inten);
+      return;
+    }
+  }
+  if (p.car) return fill(out, n, kBlack);
+  if (p.spatial || ((p.nativeRoom || p.roomWide) && ctx.HasRoomUV) || ctx.RoomReactive325 ||
+      (p.route == kRouteZovo && f.zovoZeziRoomEnhance)) {
+    return perPixel();
+  }
+  if (placementNeutral(f, p.placeMode, ctx)) return innerSpan(p, in, in.u, in.v, ctx, out);
+  // Placed pixels: the chain runs span-wise on the placed coordinates unless a pixel asks for the finishing
+  // pass, which the per-pixel form then does.
+  double pu[kChunk], pv[kChunk];
+  for (int s = 0; s < n; s += kChunk) {
+    SpanIn part = in;
+    part.n = std::min(kChunk, n - s);
+    part.u = in.u + s, part.v = in.v + s;
+    if (in.roomU) part.roomU = in.roomU + s;
+    if (in.roomV) part.roomV = in.roomV + s;
+    bool finish = false;
+    for (int i = 0; i < part.n; ++i) {
+      setRoom(ctx, part, i);
+      const fxPlacement pl = fxPlacePlanned(f, p.placeMode, p.id, part.u[i], part.v[i], ctx);
+      pu[i] = pl.pu, pv[i] = pl.pv;
+      finish = finish || pl.finish;
+    }
+    if (finish) {
+      for (int i = 0; i < part.n; ++i) {
+        setRoom(ctx, part, i);
+        out[s + i] = fxPixelRoutedPlanned(p, in.now, part.u[i], part.v[i], in.clock, in.c1, in.c2, in.speed,
+                                          in.scale, in.inten, in.aspect, ctx);
+      }
+    } else {
+      innerSpan(p, part, pu, pv, ctx, out + s);
+    }
+  }
+}
+
+}  // namespace
+
+void fxShadeRoutedSpan(const fxRoutedPlan& p, const SpanIn& span, fxCtx& local, rgb* out) {
+  // The constants are limited once; coordinates only where one of them is out of its limits.
+  SpanIn in = span;
+  if (!fxInputsWithinLimits(0, 0, in.clock, in.c1, in.c2, in.speed, in.scale, in.inten, in.aspect)) [[unlikely]] {
+    double u = 0, v = 0;
+    sanitize(u, v, in.clock, in.c1, in.c2, in.speed, in.scale, in.inten, in.aspect);
+  }
+  in.t = fxSaneTime(in.clock * in.speed);
+  bool sane = true;
+  for (int i = 0; i < in.n; ++i) {
+    sane &= (std::fabs(in.u[i]) <= kFxCoordLimit) & (std::fabs(in.v[i]) <= kFxCoordLimit);
+  }
+  if (sane) [[likely]] return routedSpan(p, in, local, out);
+  double su[kChunk], sv[kChunk];
+  for (int s = 0; s < in.n; s += kChunk) {
+    SpanIn part = in;
+    part.n = std::min(kChunk, in.n - s);
+    for (int i = 0; i < part.n; ++i) su[i] = fxSaneCoord(in.u[s + i]), sv[i] = fxSaneCoord(in.v[s + i]);
+    part.u = su, part.v = sv;
+    if (in.roomU) part.roomU = in.roomU + s;
+    if (in.roomV) part.roomV = in.roomV + s;
+    routedSpan(p, part, local, out + s);
+  }
+}
+
+void fxPrepareFamilies(fxRawPlan& p, const FamilySurface& surface, const FamilyFrame& frame, const fxCtx& ctx,
+                       FamilyState& keep) {
+  keep.reset();
+  p.family.state = nullptr;
+  if (!p.family.info || !p.family.info->prepare) return;
+  FamilySurface s = surface;
+  s.id = p.late;
+  s.code = p.family.code;
+  keep = p.family.info->prepare(s, frame, ctx);
+  p.family.state = keep.get();
+}
+
+void fxPrepareFamilies(fxRoutedPlan& p, const FamilySurface& surface, const FamilyFrame& frame, const fxCtx& ctx,
+                       fxPreparedFamilies& keep) {
+  keep.inner.reset();
+  p.family.state = nullptr;
+  if (p.family.info && p.family.info->prepare) {
+    FamilySurface s = surface;
+    s.id = p.id;
+    s.code = p.family.code;
+    keep.inner = p.family.info->prepare(s, frame, ctx);
+    p.family.state = keep.inner.get();
+  }
+  if (p.raw.family.info == p.family.info && p.raw.family.code == p.family.code && p.raw.late == p.id) {
+    keep.raw.reset();
+    p.raw.family.state = p.family.state;
+    return;
+  }
+  fxPrepareFamilies(p.raw, surface, frame, ctx, keep.raw);
+}
+
+namespace {
+
+// The surface and frame the one-off forms prepare a descriptor family with.
+FamilySurface oneOffSurface(rgb c1, rgb c2, double speed, double scale, double inten, double aspect) {
+  FamilySurface s;
+  s.aspect = aspect, s.speed = speed, s.scale = scale, s.inten = inten, s.c1 = c1, s.c2 = c2;
+  return s;
+}
+FamilyFrame oneOffFrame(fxClock now, double t, double speed) { return {t, fxSaneTime(t * speed), now}; }
+
+}  // namespace
+
 rgb fxPixelRouted(std::string_view id, std::uint8_t route, fxClock now, double u, double v, double t, rgb c1,
                   rgb c2, double speed, double scale, double inten, double aspect, const fxCtx& ctx) {
-  const fxRoutedPlan p = fxPlanRouted(id, route, fxFamilyRegistry(), fxModernAliasOn());
+  fxRoutedPlan p = fxPlanRouted(id, route, fxFamilyRegistry(), fxModernAliasOn());
+  fxPreparedFamilies keep;
+  if (p.family.info || p.raw.family.info) {
+    fxPrepareFamilies(p, oneOffSurface(c1, c2, speed, scale, inten, aspect), oneOffFrame(now, t, speed), ctx, keep);
+  }
   return fxPixelRoutedPlanned(p, now, u, v, t, c1, c2, speed, scale, inten, aspect, ctx);
 }
 
 rgb fxPixelClkCtxRaw(std::string_view id, fxClock now, double u, double v, double t, rgb c1, rgb c2, double speed,
                      double scale, double inten, double aspect, const fxCtx& ctx) {
-  const fxRawPlan p = fxPlanClkRaw(id, fxFamilyRegistry(), fxModernAliasOn());
+  fxRawPlan p = fxPlanClkRaw(id, fxFamilyRegistry(), fxModernAliasOn());
+  FamilyState keep;
+  if (p.family.info) {
+    fxPrepareFamilies(p, oneOffSurface(c1, c2, speed, scale, inten, aspect), oneOffFrame(now, t, speed), ctx, keep);
+  }
   return fxPixelClkCtxRawPlanned(p, now, u, v, t, c1, c2, speed, scale, inten, aspect, ctx);
 }
 
 rgb fxPixelClkCtx(std::string_view id, fxClock now, double u, double v, double t, rgb c1, rgb c2, double speed,
                   double scale, double inten, double aspect, const fxCtx& ctx) {
-  const fxClkPlan p = fxPlanClk(id, fxFamilyRegistry(), fxModernAliasOn());
+  fxClkPlan p = fxPlanClk(id, fxFamilyRegistry(), fxModernAliasOn());
+  FamilyState keep;
+  if (p.raw.family.info) {
+    fxPrepareFamilies(p.raw, oneOffSurface(c1, c2, speed, scale, inten, aspect), oneOffFrame(now, t, speed), ctx,
+                      keep);
+  }
   return fxPixelClkCtxPlanned(p, now, u, v, t, c1, c2, speed, scale, inten, aspect, ctx);
 }
 

@@ -21,10 +21,17 @@ enum class fxRow : std::uint8_t {
   Botanical, AG100Field, Spatial, RTX, RodurevGPU, Rodurev, Chimera, Carbon, AG100Render, Coarena, Qz,
   Legacy, KiroMissing, KiroZever, KiroMath, KiroSpace, KiroInk, KiroOutline, KiroVoronoi, KiroAttractor,
   KiroReaction, KiroCell, Gh, Xmas, DemoAV, DemoShowcase, Phys, Black, Zovo, Mansion, Relicrun, Relicrun2,
-  Nebulon, PortalOcclusion, Parkland, Modern,
+  Nebulon, PortalOcclusion, Parkland, Modern, Family,
 };
 
 inline constexpr int kMaxPlanRows = 40;
+
+// The descriptor family that claimed a plan's id (its Family row), with the state prepared for the surface.
+struct fxFamilyPick {
+  const FamilyInfo* info = nullptr;
+  std::uint32_t code = 0;
+  const void* state = nullptr;  // set by fxPrepareFamilies; null until then
+};
 
 // The ordered family rows of the fallback chain for one id.
 struct fxRawPlan {
@@ -36,6 +43,7 @@ struct fxRawPlan {
   int demoChapter = 0;
   LegacyKind legacy = LegacyKind::Wave;
   std::uint32_t modernCode = 0;  // the modern front's code for `late`
+  fxFamilyPick family;           // the descriptor family for `late`
   std::uint8_t n = 0;
   fxRow rows[kMaxPlanRows]{};
 };
@@ -59,6 +67,7 @@ struct fxRoutedPlan {
   int demoChapter = 0;
   LegacyKind legacy = LegacyKind::Wave;
   std::uint32_t modernCode = 0;  // the modern front's code for `id`
+  fxFamilyPick family;           // the descriptor family for `id`
   std::uint8_t n = 0;
   fxRow rows[kMaxPlanRows]{};
   fxRawPlan raw;  // its last row
@@ -68,6 +77,16 @@ fxRawPlan fxPlanClkRaw(std::string_view id, const fxFamilies& fam, bool modernAl
 fxClkPlan fxPlanClk(std::string_view id, const fxFamilies& fam, bool modernAlias);
 fxRoutedPlan fxPlanRouted(std::string_view id, std::uint8_t route, const fxFamilies& fam, bool modernAlias);
 
+// Runs the prepare of the plan's descriptor families for a surface and frame (at most one per chain) and
+// points the plan at the states; `keep` holds them and must outlive every use of the plan.
+struct fxPreparedFamilies {
+  FamilyState inner, raw;
+};
+void fxPrepareFamilies(fxRoutedPlan& p, const FamilySurface& surface, const FamilyFrame& frame, const fxCtx& ctx,
+                       fxPreparedFamilies& keep);
+void fxPrepareFamilies(fxRawPlan& p, const FamilySurface& surface, const FamilyFrame& frame, const fxCtx& ctx,
+                       FamilyState& keep);
+
 rgb fxPixelClkCtxRawPlanned(const fxRawPlan& p, fxClock now, double u, double v, double t, rgb c1, rgb c2,
                             double speed, double scale, double inten, double aspect, const fxCtx& ctx);
 rgb fxPixelClkCtxPlanned(const fxClkPlan& p, fxClock now, double u, double v, double t, rgb c1, rgb c2,
@@ -76,6 +95,13 @@ rgb fxPixelRoutedInnerPlanned(const fxRoutedPlan& p, fxClock now, double u, doub
                               double speed, double scale, double inten, double aspect, const fxCtx& ctx);
 rgb fxPixelRoutedPlanned(const fxRoutedPlan& p, fxClock now, double u, double v, double t, rgb c1, rgb c2,
                          double speed, double scale, double inten, double aspect, const fxCtx& ctx);
+
+// The routed painter for a run of pixels: the same colours as fxPixelRoutedPlanned gives for each pixel of the
+// span with the span's constants (clock in in.clock, before speed), and local.RoomU/RoomV set from
+// in.roomU/roomV (local.HasRoomUV as the caller set it). What depends only on the plan and the context is
+// decided once per span; pixels go to the per-pixel chain only where a family may decline a pixel.
+// local's room coordinates are overwritten; nothing else of it is.
+void fxShadeRoutedSpan(const fxRoutedPlan& p, const SpanIn& in, fxCtx& local, rgb* out);
 
 // One-off forms with the process-wide registry and alias switch; they plan on every call, so per-pixel
 // loops should plan once and use the forms above.

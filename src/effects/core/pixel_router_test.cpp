@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <limits>
 #include <set>
 #include <string>
@@ -684,6 +687,142 @@ TEST_F(Router, PlannedPathEqualsLiteralChain) {
     }
   }
   EXPECT_GT(compared, 10000);
+}
+
+// A descriptor family for the tests: claims "tf-" and "m-tf-" ids (code 1 + the id's length), records its calls and
+// paints from its prepared state when it has one.
+struct TfState {
+  float base = 0;
+};
+std::uint32_t tfClaim(std::string_view id) {
+  return id.starts_with("tf-") || id.starts_with("m-tf-") ? 1 + static_cast<std::uint32_t>(id.size()) : 0;
+}
+FamilyState tfPrepare(const FamilySurface& s, const FamilyFrame& f, const fxCtx&) {
+  return std::make_shared<const TfState>(TfState{static_cast<float>(s.code + f.t)});
+}
+void tfShade(std::uint32_t code, const SpanIn& in, const void* state, const fxCtx&, rgb* out) {
+  const float base = state ? static_cast<const TfState*>(state)->base : -1.0f;
+  for (int i = 0; i < in.n; ++i) {
+    rec(kModern, "tf", in.u[i], in.v[i], in.roomU ? in.roomU[i] : -9, code);
+    out[i] = rgb{40, static_cast<float>(in.u[i] * 7 + in.v[i]), base + static_cast<float>(in.scale)};
+  }
+}
+const FamilyInfo kTf{"test family", tfClaim, tfPrepare, tfShade};
+
+bool sameBits(const rgb& a, const rgb& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The span painter gives each pixel the colour the per-pixel router gives it, for bad coordinates and
+// constants too, and asks the families the same questions (a span may ask them in another order).
+TEST_F(Router, SpanEqualsPerPixel) {
+  const char* ids[] = {"fog", "solid", "plasma", "portal", "m-portal", "m-fire", "m-unclaimed", "plant",
+                       "ag-lantern", "car-red", "zever-echo", "rtx:hall", "rodurev-mist", "chimera-hall",
+                       "carbon-wall", "coarena:shelf", "qz-loop", "gh:toon", "m-kiro-ocean-depth", "m-kiro-inkbloom",
+                       "m-kiro-turing-paint", "xmas-star", "demo-av-2", "demo-showcase", "phys:sand",
+                       "m-new20-rain", "m-mansion-hall", "m-nb-saga", "m-parkland-world", "tf-one", "fx:tf-two", "m-tf-three",
+                       "unknown"};
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+  const double pts[][4] = {{0.5, 0.4, 0.5, 0.4}, {0.1, 0.9, 0.8, -0.2}, {0, 1, 1.3, 0.5}, {1e5, -1e5, 0.2, 0.2},
+                           {nan, 0.3, nan, 0.1}, {inf, -inf, 0.4, 0.6}, {0.35, 0.45, 0.3, 0.2}};
+  constexpr int n = sizeof pts / sizeof pts[0];
+  double u[n], v[n], ru[n], rv[n];
+  for (int i = 0; i < n; ++i) u[i] = pts[i][0], v[i] = pts[i][1], ru[i] = pts[i][2], rv[i] = pts[i][3];
+  // (clock, speed, scale, inten): plain, a scale of 0 (the fake placement then asks for the finishing pass),
+  // no intensity, and constants out of every limit.
+  const double consts[][4] = {{2, -0.5, 1.5, 0.8}, {2, 1, 0, 0.8}, {2, 1, 1.5, 0}, {nan, 1e9, inf, -inf}};
+  fxFamilies partial = fullFamilies();
+  partial.fxAutoPlaceRoomUVForEffect = nullptr;
+  partial.fxModernLive = nullptr;
+  partial.recoveredSpatialVisualWithCtx = nullptr;
+  partial.botanicalPixel = nullptr;
+  ASSERT_TRUE(fxRegisterFamily(fam.families, kTf));
+  ASSERT_TRUE(fxRegisterFamily(partial.families, kTf));
+  std::vector<fxOutline> layout{fxOutline{{}, "door", 0.3, 0.2, 0.7, 0.6}};
+  int compared = 0;
+  for (const fxFamilies* F : {&fam, &partial}) {
+    for (int variant = 0; variant < 4; ++variant) {
+      fxCtx c;
+      c.HasRoomUV = variant & 1;
+      if (variant & 2) {
+        c.AG100 = kField;
+        c.RoomReactive325 = variant == 3 ? kReaction : nullptr;
+        c.RodurevGPUPix = kGpuPix;
+        c.Layout = layout;
+        c.KiroMissing = c.KiroInk = c.KiroCells = kFrame;
+      }
+      for (const char* raw : ids) {
+        const fxResolved r = fxResolve(raw, true, *F);
+        for (std::uint8_t route : {r.route, std::uint8_t(0), std::uint8_t(1), std::uint8_t(4)}) {
+          fxRoutedPlan plan = fxPlanRouted(r.id, route, *F, true);
+          fxPreparedFamilies keep;
+          for (bool prepared : {false, true}) {
+            if (prepared) fxPrepareFamilies(plan, FamilySurface{}, FamilyFrame{0, 3, kNow}, c, keep);
+            for (const auto& k : consts) {
+              SpanIn in;
+              in.u = u, in.v = v, in.n = n;
+              if (c.HasRoomUV) in.roomU = ru, in.roomV = rv;
+              in.clock = k[0], in.speed = k[1], in.scale = k[2], in.inten = k[3], in.aspect = 1.6;
+              in.c1 = variant == 2 ? rgb{static_cast<float>(nan), 1e30f, 0.5f} : c1, in.c2 = c2, in.now = kNow;
+              gPlaceFinish = k[2] == 0;
+              gLog.clear();
+              fxCtx local = c;
+              rgb got[n];
+              fxShadeRoutedSpan(plan, in, local, got);
+              std::vector<std::string> gotLog = gLog;
+              gLog.clear();
+              for (int i = 0; i < n; ++i) {
+                fxCtx one = c;
+                if (c.HasRoomUV) one.RoomU = ru[i], one.RoomV = rv[i];
+                const rgb want = fxPixelRoutedPlanned(plan, kNow, u[i], v[i], in.clock, in.c1, c2, in.speed,
+                                                      in.scale, in.inten, 1.6, one);
+                ASSERT_TRUE(sameBits(got[i], want)) << r.id << " route " << int(route) << " variant " << variant
+                                                    << " point " << i << " consts " << (&k - consts);
+                ++compared;
+              }
+              std::sort(gotLog.begin(), gotLog.end());
+              std::sort(gLog.begin(), gLog.end());
+              ASSERT_EQ(gotLog, gLog) << r.id << " route " << int(route) << " variant " << variant;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 10000);
+}
+
+// A descriptor family joins the chain after the showcase demos and before the route's own families, and
+// a descriptor without its claim or span painter, a second one of the same name or one too many is refused.
+TEST_F(Router, DescriptorFamiliesInTheChain) {
+  ASSERT_TRUE(fxRegisterFamily(fam.families, kTf));
+  EXPECT_EQ(painter(routed("m-tf-nb", 4)), 40);  // before the modern library, which paints every m- id
+  EXPECT_EQ(painter(clk("m-tf-nb")), 40);
+  EXPECT_EQ(painter(raw("fx:m-tf-nb")), 40);
+  fxRoutedPlan p = fxPlanRouted("m-tf-nb", 4, fam, true);
+  EXPECT_EQ(p.family.code, 8u);
+  EXPECT_EQ(p.family.info, &fam.families.items[0]);
+  fxPreparedFamilies keep;
+  fxPrepareFamilies(p, FamilySurface{}, FamilyFrame{0, 3, kNow}, ctx, keep);
+  EXPECT_EQ(fxPixelRoutedPlanned(p, kNow, 0.4, 0.6, 2.0, c1, c2, -0.5, 1.5, 0.8, 1.6, ctx).b, 8 + 3 + 1.5f);
+
+  struct Case {
+    FamilyInfo info;
+    bool ok;
+  };
+  const Case cases[] = {{{"other", tfClaim, nullptr, tfShade}, true},
+                        {{"", tfClaim, nullptr, tfShade}, false},
+                        {{"no claim", nullptr, tfPrepare, tfShade}, false},
+                        {{"no span", tfClaim, tfPrepare, nullptr}, false},
+                        {{"test family", tfClaim, nullptr, tfShade}, false}};
+  for (const Case& c : cases) EXPECT_EQ(fxRegisterFamily(fam.families, c.info).has_value(), c.ok) << c.info.name;
+  std::vector<std::string> names;  // the list holds views of these
+  names.reserve(kMaxFamilies);
+  while (fam.families.n < kMaxFamilies) {
+    names.push_back("f" + std::to_string(fam.families.n));
+    ASSERT_TRUE(fxRegisterFamily(fam.families, {names.back(), tfClaim, nullptr, tfShade}));
+  }
+  EXPECT_FALSE(fxRegisterFamily(fam.families, {"one too many", tfClaim, nullptr, tfShade}));
+  // The first registered family that claims an id paints it.
+  EXPECT_EQ(fxPlanRouted("m-tf-nb", 4, fam, true).family.info, &fam.families.items[0]);
 }
 
 TEST_F(Router, OneOffFormsUseTheRegistry) {
