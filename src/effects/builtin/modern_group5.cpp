@@ -2,14 +2,13 @@
 #include <cmath>
 
 #include "audio/audio_reactive.h"
+#include "base/math_constants.h"
 #include "effects/builtin/modern_chain.h"
 #include "effects/builtin/modern_layout_picks.h"
 #include "effects/builtin/modern_shade.h"
 
 namespace lw {
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 struct G5 {
   const modernCall& a;

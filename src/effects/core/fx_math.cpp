@@ -14,7 +14,7 @@ struct Tables {
   PowTable p07{};
   Tables() {
     for (int i = 0; i <= kSinTableSize; ++i) {
-      sin[i] = std::sin((i * 6.283185307179586) * (1.0 / 8192));
+      sin[i] = std::sin((i * (2 * kPi)) * (1.0 / 8192));
     }
     for (int i = 0; i <= kExpTableSize; ++i) {
       exp[i] = std::exp((i * 24.0) * (1.0 / 8192) - 16);

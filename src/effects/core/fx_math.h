@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/checked_cast.h"
+#include "base/math_constants.h"
 
 namespace lw {
 
@@ -22,6 +23,11 @@ struct rgb {
   constexpr rgb scale(float k) const { return {r * k, g * k, b * k}; }
   constexpr rgb add(rgb o) const { return {r + o.r, g + o.g, b + o.b}; }
   friend constexpr bool operator==(const rgb&, const rgb&) = default;
+};
+
+// A colour in double channels, for effects that mix at full precision before the final tone step.
+struct RgbD {
+  double r = 0, g = 0, b = 0;
 };
 
 inline constexpr int kSinTableSize = 8192;  // entries 0..8192 are held
@@ -43,7 +49,7 @@ inline double fsin(double x) {
   std::int64_t idx = truncToI64(frac * 8192 + 0.5) & 8191;
   return sinTable[static_cast<std::size_t>(idx)];
 }
-inline double fcos(double x) { return fsin(x + 1.5707963267948966); }
+inline double fcos(double x) { return fsin(x + kPi / 2); }
 inline double fhypot(double a, double b) { return std::sqrt(a * a + b * b); }
 double powLUT(const PowTable& table, double x);
 PowTable powLUTof(double p);
