@@ -2,6 +2,7 @@
 // project switch, the scene editor and the picture copy use; start-up adds the rest.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -49,7 +50,9 @@ class App {
   std::filesystem::path dataDir;
   std::vector<projEntry> projs;
   std::filesystem::path lastPhoto;
-  std::shared_ptr<Player> pl;
+  // The shown player. A project switch on the GUI thread may replace it while the render task and the
+  // control socket read it, so every use loads it once into a local shared pointer.
+  std::atomic<std::shared_ptr<Player>> pl;
   SettingsStore* settingsOverride = nullptr;  // tests: another store than the process-wide one
   SceneEditorSelection editor;
   NeighbourServices services;

@@ -224,11 +224,11 @@ void applyStateTestHooks(App& a) {
     v.Next = "Re-check when the rig is open.";
     a.setLastTest(v, "");
     a.lastGoodNote = "test fixture note: the last verified-good calibration loaded.";
-    if (a.pl) {
-      std::lock_guard lock(a.pl->mu);
-      if (a.pl->P) {
-        a.pl->P->map.badCal = true;
-        a.pl->P->map.badWhy = "TEST fixture only - poor independent holdout accuracy";
+    if (const std::shared_ptr<Player> pl = a.pl.load()) {
+      std::lock_guard lock(pl->mu);
+      if (pl->P) {
+        pl->P->map.badCal = true;
+        pl->P->map.badWhy = "TEST fixture only - poor independent holdout accuracy";
       }
     }
     logf("TEST ONLY: LW_TEST_BANNERS set - banner states are fabricated for layout inspection, NOT real.");
@@ -258,7 +258,9 @@ void applyStateTestHooks(App& a) {
 
 // The test hooks that run once the message loop is about to start.
 void runActionTestHooks(App& a) {
-  if (!envText("LW_SEED_DEMO_SURFACE").empty() && a.pl) seedDemoSurface(*a.pl, a.dataDir / "content");
+  if (const std::shared_ptr<Player> pl = a.pl.load(); pl && !envText("LW_SEED_DEMO_SURFACE").empty()) {
+    seedDemoSurface(*pl, a.dataDir / "content");
+  }
   if (std::string v = envText("LW_EXPORT_TEST"); !v.empty()) runExportBootTest(v, a.dataDir / "content");
   if (std::string v = envText("LW_DDM_VISUAL_TEST"); !v.empty()) runDDMVisualTest(v);
   if (envText("LW_OPEN_CATALOG") == "1") {
@@ -333,7 +335,7 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
     // Show output: the projector window and the render task reach the application through these.
     ShowOutput& out = showOutput();
     out.dataDir = a.dataDir;
-    out.hooks.player = [] { return app().pl; };
+    out.hooks.player = [] { return app().pl.load(); };
     out.mons = a.mons;
     out.selectedDisplay = pick.index;
     // Picking another display in the control window moves a live projector by the same rule as the
@@ -343,7 +345,7 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
     out.hooks.projectorClosing = [] {
       App& app0 = app();
       if (app0.services.spatialAudioStop) app0.services.spatialAudioStop("projector closed");
-      if (std::shared_ptr<Player> pl = app0.pl) {
+      if (std::shared_ptr<Player> pl = app0.pl.load()) {
         std::lock_guard lock(pl->mu);
         pumpkinSceneVoiceStopLocked(*pl);
       }
@@ -396,7 +398,7 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
   windowSystem().runLoop();
 
   pumpkinStop();
-  if (std::shared_ptr<Player> pl = a.pl) {
+  if (std::shared_ptr<Player> pl = a.pl.load()) {
     std::lock_guard lock(pl->mu);
     pumpkinSceneVoiceStopLocked(*pl);
   }
