@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "app/app.h"
+#include "app/control_hooks.h"
+#include "control/control_client.h"
+#include "control/ctl_commands.h"
+#include "control/ctl_server.h"
 #include "project/copy_pictures.h"
 #include "project/project_json.h"
 #include "project/scene_edits.h"
@@ -268,6 +275,71 @@ TEST(CopyPicturesCommand, UsesTheShownProjectsContentFolder) {
   EXPECT_EQ(testing::readFile(t / "data" / "content" / "a.png"), "png");
   EXPECT_EQ(sharedContentDir(), t / "data" / "content");
   setSharedContentDir("");
+}
+
+// The GUI thread switches projects (a placeholder replaces the player object, a project load re-targets
+// it) while the render task renders whatever player is shown and a client steers over the control socket.
+// Each side holds the player it loaded for as long as it uses it.
+TEST(ProjectSwitchConcurrency, SwitchesWhileRenderingAndSteering) {
+  SwitchFixture f;
+  f.addProject("room.json", kRoom);
+  f.addProject("stage.json", R"({"name": "Stage", "map": {"mode": "identity"}, "photocam": "",
+    "surfaces": [{"id": "s1", "name": "wall"}],
+    "scenes": [{"id": "a", "name": "A", "duration": 10}, {"id": "b", "name": "B", "duration": 10}]})");
+  f.app.loadProjectIdx(0);
+
+  // The control commands run on this thread, between switches, as the GUI thread runs them.
+  BoundedQueue<std::function<void()>> gui(64, QueueFull::Block);
+  auto host = makeCtlHost(f.app);
+  host->post = [&gui](std::function<void()> fn) { gui.push(std::move(fn)); };
+  setCtlHost(host);
+  ctlResetShutdownForTest();
+  const std::string token = "switch-token";
+  CtlServer server;
+  const int port = server.listen(0, [&] { return token; }, [](const CancelToken& ctx, const std::string& c, long long s) {
+    return ctlApplyRequest(ctx, c, s);
+  });
+  ASSERT_GT(port, 0);
+  setCtlPortForTest(port);
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> frames{0}, answers{0};
+  std::thread render([&] {
+    while (!stop.load()) {
+      if (const std::shared_ptr<Player> pl = f.app.pl.load()) {
+        if (!pl->Render().Pix.empty()) ++frames;
+      }
+    }
+  });
+  std::atomic<bool> clientDone{false};
+  std::thread client([&] {
+    const char* commands[] = {"next", "status", "pause", "resume", "blackout", "prev"};
+    for (int i = 0; !stop.load(); ++i) {
+      if (ctlCallLocal(ctlEndpoint(), token, commands[i % 6], 0, "")) ++answers;
+    }
+    clientDone = true;
+  });
+  auto runCommands = [&] {
+    for (auto& fn : gui.drain()) fn();
+  };
+  // Index 2 is past the list: the placeholder replaces the player, and the next load makes a fresh one.
+  for (int i = 0; i < 60 || frames.load() < 5 || answers.load() < 5; ++i) {
+    f.app.loadProjectIdx(static_cast<std::size_t>(i % 3));
+    runCommands();
+    if (i > 20000) break;
+  }
+  stop = true;
+  while (!clientDone.load()) {
+    runCommands();
+    std::this_thread::yield();
+  }
+  client.join();
+  render.join();
+  server.stop();
+  setCtlHost(nullptr);
+  EXPECT_GE(frames.load(), 5);
+  EXPECT_GE(answers.load(), 5);
+  ASSERT_TRUE(f.app.pl.load());
 }
 
 }  // namespace
