@@ -1,27 +1,138 @@
 #include "app/registration.h"
 
-#include <atomic>
 #include <vector>
 
+#include "app/app.h"
 #include "base/shared_patterns.h"
 #include "base/startup_shared.h"
+#include "effects/catalog/release_gate.h"
 #include "effects/catalog/startup_content.h"
 #include "effects/catalog/startup_lookups.h"
 #include "effects/catalog/fx_catalog_extras.h"
 #include "effects/builtin/modern_chain.h"
+#include "effects/builtin/modern_shade.h"
+#include "effects/core/fx_catalog.h"
 #include "effects/core/fx_families.h"
 #include "effects/core/fx_math.h"
 #include "effects/core/fx_room.h"
 #include "effects/families/play/play_kinds.h"
+#include "effects/physics/model_effects.h"
+#include "effects/physics/phys_fallback.h"
 #include "model3d/t3_lut.h"
 #include "effects/families/christmas/xmas_wonder_table.h"
 #include "effects/families/vadovi/oiq_ask_ideas.h"
 #include "effects/families/vx/vx_startup_tables.h"
 #include "effects/families/zever/zever_tables.h"
+#include "project/outline_history_autosave.h"
 #include "show/ddm_themes.h"
 #include "show/show_themes.h"
 
 namespace lw {
+
+namespace {
+
+// A step that makes one process-wide value or table: its first use builds it, here, in list order.
+template <auto Make>
+Status make() {
+  (void)Make();
+  return {};
+}
+
+Status effectTables() {
+  // The sine, exponential and power tables and the tone curve are read on the per-pixel path through
+  // references bound when the program loads; this step is where the list owns their making.
+  (void)sinTable;
+  (void)expTable;
+  (void)pow16Table;
+  (void)pow07Table;
+  (void)toneLUT;
+  return {};
+}
+
+Status modernRouteTable() {
+  (void)modernRouteOf("");
+  return {};
+}
+
+Status catalogueAndRegistry() {
+  physRegistry& reg = physReg();
+  const std::vector<physKind> play = playKinds(reg);
+  assembleCatalog(fxCatalog(), reg, play, catalogFamilySteps());
+  return {};
+}
+
+Status mediaWords() {
+  ddmAddMediaWords(packMediaWordsForStartup());
+  return {};
+}
+
+// The room passes belong to the effect core, so they go first; then the modern library's front and its own
+// neighbour slots.
+Status roomPasses() {
+  fxFamilies& fam = fxFamilyRegistry();
+  fxRegisterRoomPasses(fam);
+  fam.t3NormalAtUV = [](const T3LUT& t, double u, double v, double (&n)[3]) { return t.normalAtUV(u, v, n); };
+  return {};
+}
+
+Status modernLibrary() {
+  modernRegister();
+  return {};
+}
+
+Status physicsFallbackLook() {
+  physRegisterFallbackLook();
+  return {};
+}
+
+}  // namespace
+
+std::span<const StartupStep> startupSteps() {
+  static const StartupStep steps[] = {
+      // The process-wide values, then the tables, in the order start-up has always made them.
+      {"run stamp", make<runStampNs>},
+      {"test switches", make<startupSwitches>},
+      {"shared patterns", make<sharedPatterns>},
+      {"UI queue", make<uiQueue>},
+      {"control request gate", make<controlRequestGate>},
+      {"audio-reactive stop", make<audioReactiveStop>},
+      {"focus-assist stop", make<focusAssistStop>},
+      {"showcase preparation gate", make<showcasePreparationGate>},
+      {"door library preparation gate", make<doorLibraryPreparationGate>},
+      {"thumbnail render gate", make<thumbnailRenderGate>},
+      {"story epoch", make<storyEpoch>},
+      {"navigation labels", make<navLabelsForStartup>},
+      {"navigation headings", make<navHeadingsForStartup>},
+      {"zadeduro specs", make<zadeduroSpecs>},
+      {"zever animal rows", make<zeverAnimalRows>},
+      {"zever extra rows", make<zeverExtraRows>},
+      {"zever audio bus", make<zeverAudioBus>},
+      {"zever family", make<zeverFamilyForStartup>},
+      {"auto look rows", make<autoLookRows>},
+      {"night start times", make<nightStartTimes>},
+      {"night stop times", make<nightStopTimes>},
+      {"show themes", make<showThemesForStartup>},
+      {"ddm theme rows", make<ddmThemeRows>},
+      {"effect arithmetic tables", effectTables},
+      {"vx built-in snapshot", make<vxBuiltinSnapshot>},
+      {"vx role table effects", make<vxRoleTableEffects>},
+      {"vx forest species", make<vxForestSpecies>},
+      {"golden ratio", make<goldenRatio>},
+      {"oiq ask ideas", make<oiqAskIdeasForStartup>},
+      {"start-up palette", make<startupPalette>},
+      {"xmas wonder rows", make<xmasWonderRows>},
+      {"modern route table", modernRouteTable},
+      // The registration steps, appending to those registries.
+      {"catalogue and simulated-effect registry", catalogueAndRegistry},
+      {"media words", mediaWords},
+      {"released simulation models", [] { return modelRegisterRelease(); }},
+      // The pixel routers' family slots.
+      {"room passes", roomPasses},
+      {"modern library", modernLibrary},
+      {"physics fallback look", physicsFallbackLook},
+  };
+  return steps;
+}
 
 std::span<const CatalogFamilyStep> catalogFamilySteps() {
   static const auto* steps = new std::vector<CatalogFamilyStep>{
@@ -62,56 +173,20 @@ std::span<const CatalogFamilyStep> catalogFamilySteps() {
   return *steps;
 }
 
-void runStartupRegistration() {
-  static std::atomic<bool> ran{false};
-  if (ran.exchange(true)) return;
+Status runStartupRegistration() {
+  static const Status result = []() -> Status {
+    for (const StartupStep& s : startupSteps()) {
+      if (Status st = s.run(); !st) return st;
+    }
+    return {};
+  }();
+  return result;
+}
 
-  // Phase one: the process-wide values, then the tables, in the order start-up has always made them.
-  (void)runStampNs();
-  (void)startupSwitches();
-  (void)sharedPatterns();
-  (void)uiQueue();
-  (void)controlRequestGate();
-  (void)audioReactiveStop();
-  (void)focusAssistStop();
-  (void)showcasePreparationGate();
-  (void)doorLibraryPreparationGate();
-  (void)thumbnailRenderGate();
-  (void)storyEpoch();
-  (void)navLabelsForStartup();
-  (void)navHeadingsForStartup();
-  (void)zadeduroSpecs();
-  (void)zeverAnimalRows();
-  (void)zeverExtraRows();
-  (void)zeverAudioBus();
-  (void)zeverFamilyForStartup();
-  (void)autoLookRows();
-  (void)nightStartTimes();
-  (void)nightStopTimes();
-  (void)showThemesForStartup();
-  (void)ddmThemeRows();
-  (void)pow16Table;
-  (void)pow07Table;
-  (void)vxBuiltinSnapshot();
-  (void)vxRoleTableEffects();
-  (void)vxForestSpecies();
-  (void)goldenRatio();
-  (void)oiqAskIdeasForStartup();
-  (void)startupPalette();
-  (void)xmasWonderRows();
-
-  // Phase two: the registration steps, appending to those registries.
-  physRegistry& reg = physReg();
-  const std::vector<physKind> play = playKinds(reg);
-  assembleCatalog(fxCatalog(), reg, play, catalogFamilySteps());
-  ddmAddMediaWords(packMediaWordsForStartup());
-
-  // Phase three: the pixel routers' family slots. The room passes belong to the effect core, so they go
-  // first; then the modern library's front and its own neighbour slots.
-  fxFamilies& fam = fxFamilyRegistry();
-  fxRegisterRoomPasses(fam);
-  fam.t3NormalAtUV = [](const T3LUT& t, double u, double v, double (&n)[3]) { return t.normalAtUV(u, v, n); };
-  modernRegister();
+void registerAppHooks(App& a) {
+  a.services.catalogue = [] { return fxCatalog(); };
+  a.services.releaseHiddenPhysID = [](const std::string& id) { return releaseHiddenPhysID(id); };
+  installOutlineHistorySaveHook();
 }
 
 }  // namespace lw

@@ -28,12 +28,9 @@
 #include "camera/vc_startup_restore.h"
 #include "components/update_check.h"
 #include "control/mcp_entry.h"
-#include "effects/catalog/release_gate.h"
 #include "effects/core/effect_quality.h"
 #include "effects/core/fx_catalog.h"
 #include "effects/core/fx_resolve.h"
-#include "effects/physics/model_effects.h"
-#include "effects/physics/phys_fallback.h"
 #include "interaction/shape_mapping_publish.h"
 #include "localmodels/model_storage.h"
 #include "pumpkins/pumpkin_shutdown.h"
@@ -181,19 +178,6 @@ class BackgroundTasks {
   std::shared_ptr<UiQuestions> questions_ = std::make_shared<UiQuestions>();
 };
 
-// The registrations, once per process, before any window exists: the catalogue and the simulated-effect
-// registry (the built-in kinds first, then the families, then the released models), then the pixel
-// router's fallback look. An error means one of the fixed lists is wrong.
-Status registerOnce() {
-  static const Status result = []() -> Status {
-    runStartupRegistration();
-    if (auto s = modelRegisterRelease(); !s) return s;
-    physRegisterFallbackLook();
-    return {};
-  }();
-  return result;
-}
-
 std::string envText(const char* name) {
   const char* v = std::getenv(name);
   return v ? v : "";
@@ -276,16 +260,16 @@ void step(const GuiHooks& hooks, std::string_view name) {
 
 // Start-up from the DPI step on, the loop and shutdown. Panics propagate to the last-chance handler.
 int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks& hooks, BackgroundTasks& tasks) {
-  if (auto reg = registerOnce(); !reg) {
+  // The start-up list, once per process, before any window exists. An error means one of the fixed lists
+  // is wrong.
+  if (auto reg = runStartupRegistration(); !reg) {
     logf("Startup: effect registration failed: %v", reg.error());
     windowSystem().messageBox(kAppTitle, reg.error().message(), MessageBoxKind::Info);
     return 0;
   }
-  a.services.catalogue = [] { return fxCatalog(); };
-  a.services.releaseHiddenPhysID = [](const std::string& id) { return releaseHiddenPhysID(id); };
+  registerAppHooks(a);  // before any project is loaded or saved
 
   setDPIAware();
-  installOutlineHistorySaveHook();  // before any project is loaded or saved
   logf("Startup: displays + settings next.");
   step(hooks, "settings");
   a.st = loadSettings();

@@ -29,9 +29,6 @@ const Tables& tables() {
   return t;
 }
 
-// Forces the tables to exist before main(), so no render thread ever races their construction.
-const Tables& kTables = tables();
-
 }  // namespace
 
 const std::array<double, kSinTableSize + 1>& sinTable = tables().sin;
@@ -55,8 +52,8 @@ double powLUT(const PowTable& table, double x) {
   return table[i] + f * (table[i + 1] - table[i]);
 }
 
-double pow16(double x) { return powLUT(kTables.p16, x); }
-double pow07(double x) { return powLUT(kTables.p07, x); }
+double pow16(double x) { return powLUT(pow16Table, x); }
+double pow07(double x) { return powLUT(pow07Table, x); }
 
 double hash2(std::int64_t x, std::int64_t y) {
   std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u;
@@ -134,8 +131,8 @@ double fexp(double x) {
   double s = (x + 16) * 341.3333333333333;
   std::int64_t i = truncToI64(s);
   double f = s - static_cast<double>(i);
-  if (i >= kExpTableSize) return kTables.exp[kExpTableSize];
-  return kTables.exp[i] + f * (kTables.exp[i + 1] - kTables.exp[i]);
+  if (i >= kExpTableSize) return expTable[kExpTableSize];
+  return expTable[i] + f * (expTable[i + 1] - expTable[i]);
 }
 
 }  // namespace lw

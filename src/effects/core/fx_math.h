@@ -36,7 +36,8 @@ inline constexpr int kPowTableSize = 2048;
 
 using PowTable = std::array<double, kPowTableSize + 1>;
 
-// The tables, filled once before main() and never written again.
+// The tables, made once (the start-up list's "effect arithmetic tables" step; the references are bound when
+// the program loads) and never written again.
 extern const std::array<double, kSinTableSize + 1>& sinTable;
 extern const std::array<double, kExpTableSize + 1>& expTable;
 extern const PowTable& pow16Table;
