@@ -7,7 +7,7 @@
 
 #include "project/history_image.h"
 #include "project/outline_history.h"
-#include "scan/custom_objects.h"
+#include "project/custom_objects.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "base/settings.h"
 #include "platform/headless_window_system.h"
 #include "render/picture_cache.h"
-#include "render/picture_decode.h"
+#include "media/picture_decode.h"
 #include "render/player.h"
 #include "render/present_stats.h"
 #include "render/presentation_scaler.h"

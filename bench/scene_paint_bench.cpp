@@ -14,9 +14,9 @@
 #include "effects/builtin/modern_chain.h"
 #include "render/frame.h"
 #include "render/picture_cache.h"
-#include "render/picture_decode.h"
+#include "media/picture_decode.h"
 #include "render/renderer.h"
-#include "show/video/video_source.h"
+#include "media/video/video_source.h"
 
 namespace {
 

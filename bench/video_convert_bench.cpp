@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/row_dispatch.h"
-#include "show/video/video_convert.h"
+#include "media/video/video_convert.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "base/base64.h"
 #include "base/checked_cast.h"
-#include "base/picture_codec.h"
+#include "media/picture_codec.h"
 #include "calibration/support/reach_captures.h"
 
 namespace lw {

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "base/base64.h"
-#include "base/picture_codec.h"
+#include "media/picture_codec.h"
 #include "testing/temp_dir.h"
 
 namespace lw {

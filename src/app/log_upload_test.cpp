@@ -7,7 +7,7 @@
 #include "app/log_picture_bundle.h"
 #include "base/json.h"
 #include "base/log.h"
-#include "base/picture_codec.h"
+#include "media/picture_codec.h"
 #include "base/redact.h"
 #include "testing/fake_http.h"
 #include "testing/log_lines.h"

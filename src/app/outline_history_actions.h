@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "scan/custom_objects.h"
+#include "project/custom_objects.h"
 
 namespace lw {
 

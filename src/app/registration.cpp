@@ -18,13 +18,14 @@
 #include "effects/families/play/play_kinds.h"
 #include "effects/physics/model_effects.h"
 #include "effects/physics/phys_fallback.h"
-#include "model3d/t3_lut.h"
+#include "mapping/t3_lut.h"
 #include "effects/families/christmas/xmas_wonder_table.h"
 #include "effects/families/vadovi/oiq_ask_ideas.h"
 #include "effects/families/vx/vx_startup_tables.h"
 #include "effects/families/zever/zever_tables.h"
 #include "project/outline_history_autosave.h"
 #include "show/ddm_themes.h"
+#include "show/show_automation.h"
 #include "show/show_themes.h"
 
 namespace lw {
@@ -80,6 +81,11 @@ Status modernLibrary() {
   return {};
 }
 
+Status showSlot() {
+  setShowSlot(showAutomationSlot());
+  return {};
+}
+
 Status physicsFallbackLook() {
   physRegisterFallbackLook();
   return {};
@@ -125,10 +131,13 @@ std::span<const StartupStep> startupSteps() {
       // The registration steps, appending to those registries.
       {"catalogue and simulated-effect registry", catalogueAndRegistry},
       {"media words", mediaWords},
-      {"released simulation models", [] { return modelRegisterRelease(); }},
       // The pixel routers' family slots.
       {"room passes", roomPasses},
       {"modern library", modernLibrary},
+      // The show area's answers to the player.
+      {"show slot", showSlot},
+      // The released simulation models join the registries, then the routers' fallback look.
+      {"released simulation models", [] { return modelRegisterRelease(); }},
       {"physics fallback look", physicsFallbackLook},
   };
   return steps;

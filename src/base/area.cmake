@@ -1,1 +1,1 @@
-lw_area(base LIBS OpenSSL::Crypto PKG re2 libutf8proc libcurl libpng libjpeg)
+lw_area(base LIBS OpenSSL::Crypto PKG re2 libutf8proc libcurl)

@@ -44,11 +44,12 @@ std::string demangle(const char* name) {
 }
 
 // Frames of the C++ library and the system, and of the trace and panic machinery itself, are not the
-// program's; they are left out.
+// program's; they are left out. A build cache or a prefix map can record the program's own sources with
+// relative paths, so a relative path counts as the program's.
 bool programFile(const char* file) {
   if (!file || !*file) return false;
   std::string_view f(file);
-  return f.starts_with("/") && !f.starts_with("/usr/") && !f.ends_with("/platform/stack_trace.cpp") &&
+  return !f.starts_with("/usr/") && !f.ends_with("/platform/stack_trace.cpp") &&
          !f.ends_with("/platform/panic.cpp");
 }
 

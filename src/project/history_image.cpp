@@ -1,6 +1,6 @@
 #include "project/history_image.h"
 
-#include "base/picture_codec.h"
+#include "media/picture_codec.h"
 
 namespace lw {
 

@@ -13,7 +13,7 @@
 
 #include "base/error.h"
 #include "project/history_image.h"
-#include "scan/custom_objects.h"
+#include "project/custom_objects.h"
 
 namespace lw {
 

@@ -20,7 +20,7 @@
 
 #include "base/error.h"
 #include "project/project.h"
-#include "scan/custom_objects.h"
+#include "project/custom_objects.h"
 
 namespace lw {
 

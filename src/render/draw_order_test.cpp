@@ -4,7 +4,7 @@
 
 #include "base/log.h"
 #include "render/plan.h"
-#include "scan/scan_inverse.h"
+#include "mapping/scan_inverse.h"
 #include "testing/log_lines.h"
 
 namespace lw {

@@ -6,7 +6,7 @@
 
 #include "base/checked_cast.h"
 #include "render/plan.h"
-#include "render/png_decode.h"
+#include "media/png_decode.h"
 
 namespace lw {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "base/math_constants.h"
-#include "render/picture_decode.h"
+#include "media/picture_decode.h"
 
 namespace lw {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "render/picture_decode.h"
+#include "media/picture_decode.h"
 
 namespace lw {
 namespace {

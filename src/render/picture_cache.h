@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "render/picture_decode.h"
+#include "media/picture_decode.h"
 
 namespace lw {
 

@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string fixtureBytes(const std::string& name) {
-  return testing::readFile(fs::path(LW_SOURCE_DIR) / "src/render/testdata/pictures" / name);
+  return testing::readFile(fs::path(LW_SOURCE_DIR) / "src/media/testdata/pictures" / name);
 }
 
 std::string sha256Hex(const std::string& b) {

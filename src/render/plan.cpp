@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "base/checked_cast.h"
-#include "calibration/dot_audit.h"
-#include "calibration/gp_warp.h"
-#include "calibration/lens_model.h"
-#include "model3d/t3_lut.h"
+#include "mapping/dot_audit.h"
+#include "mapping/gp_warp.h"
+#include "mapping/lens_model.h"
+#include "mapping/t3_lut.h"
 #include "render/mask.h"
-#include "scan/scan_inverse.h"
+#include "mapping/scan_inverse.h"
 
 namespace lw {
 

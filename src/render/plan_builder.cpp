@@ -6,16 +6,16 @@
 #include "base/checked_cast.h"
 #include "base/hook_slot.h"
 #include "base/row_dispatch.h"
-#include "calibration/gp_warp.h"
-#include "calibration/lens_model.h"
-#include "calibration/zezi_inverse.h"
+#include "mapping/gp_warp.h"
+#include "mapping/lens_model.h"
+#include "mapping/zezi_inverse.h"
 #include "project/exclusion_mask.h"
 #include "render/draw_order.h"
 #include "render/frame.h"
 #include "render/mask.h"
 #include "render/renderer.h"
 #include "render/surface_homography.h"
-#include "scan/scan_inverse.h"
+#include "mapping/scan_inverse.h"
 
 namespace lw {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "calibration/lens_model.h"
-#include "model3d/t3_lut.h"
+#include "mapping/lens_model.h"
+#include "mapping/t3_lut.h"
 #include "project/exclusion_mask.h"
 #include "render/renderer.h"
 #include "testing/log_lines.h"

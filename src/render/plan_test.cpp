@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "calibration/dot_audit.h"
-#include "calibration/gp_warp.h"
-#include "calibration/lens_model.h"
-#include "scan/scan_inverse.h"
+#include "mapping/dot_audit.h"
+#include "mapping/gp_warp.h"
+#include "mapping/lens_model.h"
+#include "mapping/scan_inverse.h"
 
 namespace lw {
 namespace {

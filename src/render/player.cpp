@@ -3,19 +3,24 @@
 #include <algorithm>
 #include <cmath>
 
-#include "audio/beat_state.h"
+#include "render/beat_state.h"
 #include "base/checked_cast.h"
 #include "base/hook_slot.h"
 #include "base/log.h"
 #include "project/project_store.h"
 #include "render/focus_highlight.h"
 #include "render/output_cube.h"
-#include "show/video/video_source.h"
-#include "show/transitions.h"
+#include "media/video/video_source.h"
 
 namespace lw {
 
 namespace {
+
+// The show's transition mixer; without it the outgoing scene stays until the switch.
+void mixTransition(std::uint8_t* out, const std::uint8_t* in, std::int64_t w, std::int64_t h, double k,
+                   std::string_view kind) {
+  if (const auto mix = showSlot().compositeTrans) mix(out, in, w, h, k, kind);
+}
 
 HookSlot<std::function<bool()>>& probe() {
   static HookSlot<std::function<bool()>> s;
@@ -336,7 +341,8 @@ std::int64_t Player::pickNext(std::int64_t cur) {
   const auto n = static_cast<std::int64_t>(sceneCount());
   if (n >= 3 && P->playlist.shuffle) {
     ++shSeed;
-    for (std::int64_t j : shuffleOrder(n, shSeed)) {
+    const ShowSlot& show = showSlot();
+    for (std::int64_t j : show.shuffleOrder ? show.shuffleOrder(n, shSeed) : std::vector<std::int64_t>{}) {
       if (j != cur && !(*P->scenes)[static_cast<std::size_t>(j)].skip) return j;
     }
   }
@@ -600,7 +606,7 @@ const Frame& Player::renderLocked() {
   auto shown = [&](const Scene* s) -> const Scene* {
     if (!safeMode) return s;
     safeCopy = *s;
-    safeModeScene(safeCopy);
+    if (showSlot().safeModeScene) showSlot().safeModeScene(safeCopy);
     return &safeCopy;
   };
   if (own->door_preparation) return blackLocked();
@@ -642,7 +648,8 @@ const Frame& Player::renderLocked() {
       holdReleased = false;
       if (own->hold) pinned = pinnedByCue = true;
       if (P->playlist.loop_n > 0 &&
-          loops.tick(static_cast<std::int64_t>(idx), static_cast<std::int64_t>(n), P->playlist.loop_n)) {
+          showSlot().loopTick &&
+          showSlot().loopTick(loops, static_cast<std::int64_t>(idx), static_cast<std::int64_t>(n), P->playlist.loop_n)) {
         blackout = true;
         logf("Playlist: %d loops done - lights out (auto-blackout).", P->playlist.loop_n);
         return blackLocked();
@@ -694,18 +701,18 @@ const Frame& Player::renderLocked() {
     const Scene* in = &nextOwn;
     if (safeMode) {
       nextSafe = nextOwn;
-      safeModeScene(nextSafe);
+      if (showSlot().safeModeScene) showSlot().safeModeScene(nextSafe);
       in = &nextSafe;
     }
     const double k = (t - (d - td)) / td;
     tn = t - (d - td);
     const bool bothPhys = sceneAllPhys(*sc) && sceneAllPhys(*in);
     if (bothPhys && k < 0.5) {
-      compositeTrans(f1->Pix.data(), f1->Pix.data(), f1->W, f1->H, k, "dip");
+      mixTransition(f1->Pix.data(), f1->Pix.data(), f1->W, f1->H, k, "dip");
     } else {
       R->RenderScene(*in, *f2, clockAt, tn, 1);
       overlays(*f2, *in, tn);
-      compositeTrans(f1->Pix.data(), f2->Pix.data(), f1->W, f1->H, k, bothPhys ? "dip" : std::string_view(sc->trans));
+      mixTransition(f1->Pix.data(), f2->Pix.data(), f1->W, f1->H, k, bothPhys ? "dip" : std::string_view(sc->trans));
     }
     f1->renderedFX.clear();
   }

@@ -23,7 +23,7 @@
 #include "project/project.h"
 #include "render/frame.h"
 #include "render/renderer.h"
-#include "show/show_automation.h"
+#include "render/show_slot.h"
 
 namespace lw {
 

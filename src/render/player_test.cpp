@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "audio/beat_state.h"
+#include "render/beat_state.h"
 #include "project/project_json.h"
 #include "render/focus_highlight.h"
 #include "render/scene_paint.h"

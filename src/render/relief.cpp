@@ -5,9 +5,9 @@
 #include "base/format.h"
 #include "base/log.h"
 #include "render/frame.h"
-#include "render/picture_decode.h"
+#include "media/picture_decode.h"
 #include "render/renderer.h"
-#include "scan/scan_inverse.h"
+#include "mapping/scan_inverse.h"
 
 namespace lw {
 

@@ -6,7 +6,7 @@
 
 #include "render/frame.h"
 #include "render/renderer.h"
-#include "scan/scan_inverse.h"
+#include "mapping/scan_inverse.h"
 #include "testing/log_lines.h"
 #include "testing/png_write.h"
 #include "testing/temp_dir.h"

@@ -1,6 +1,6 @@
 #include "render/renderer.h"
 #include "render/output_cube.h"
-#include "show/video/video_source.h"
+#include "media/video/video_source.h"
 
 #include <cmath>
 #include <exception>
@@ -14,11 +14,11 @@
 #include "render/mask.h"
 #include "render/picture_cache.h"
 #include "render/plan_builder.h"
-#include "render/png_decode.h"
+#include "media/png_decode.h"
 #include "render/surface_homography.h"
-#include "scan/scan_files.h"
-#include "scan/scan_fill.h"
-#include "scan/scan_inverse.h"
+#include "mapping/scan_files.h"
+#include "mapping/scan_fill.h"
+#include "mapping/scan_inverse.h"
 
 namespace lw {
 

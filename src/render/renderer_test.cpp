@@ -8,7 +8,7 @@
 #include "base/task.h"
 #include "render/frame.h"
 #include "render/player.h"
-#include "scan/scan_inverse.h"
+#include "mapping/scan_inverse.h"
 #include "testing/log_lines.h"
 #include "testing/png_write.h"
 #include "testing/temp_dir.h"

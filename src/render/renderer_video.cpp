@@ -6,7 +6,7 @@
 #include "render/content_names.h"
 #include "render/renderer.h"
 #include "render/output_cube.h"
-#include "show/video/video_source.h"
+#include "media/video/video_source.h"
 
 namespace lw {
 

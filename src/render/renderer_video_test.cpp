@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "render/picture_decode.h"
+#include "media/picture_decode.h"
 #include "render/renderer.h"
-#include "show/video/video_source.h"
+#include "media/video/video_source.h"
 #include "testing/log_lines.h"
 #include "testing/temp_dir.h"
 

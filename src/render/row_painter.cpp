@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "audio/audio_reactive.h"
+#include "effects/core/audio_reactive.h"
 #include "base/format.h"
 #include "base/log.h"
 #include "effects/core/fx_input_limits.h"

@@ -26,9 +26,9 @@
 #include "render/room_layout.h"
 #include "render/renderer.h"
 #include "render/output_cube.h"
-#include "show/video/video_source.h"
+#include "media/video/video_source.h"
 #include "render/row_painter.h"
-#include "show/scene_envelope.h"
+#include "render/show_slot.h"
 
 namespace lw {
 
@@ -383,7 +383,9 @@ void renderScenePass(Renderer& r, const Scene& sc, Frame& f, std::chrono::system
     const double t = fxSaneTime(clockT * speed);
     if (isFx) modernPrepareSurface(hold.fxID, t, scale, p.aspect, ctx, hold.modern);
     const AngleTerms ang = angleTerms(assign.angle);
-    inten = fxSaneInten(inten * envelope(sc.ease, clockT, sc.duration, sc.fade_in, r.noEndFade ? 0 : sc.fade_out));
+    const auto fadeOf = showSlot().envelope;
+    const double opacity = fadeOf ? fadeOf(sc.ease, clockT, sc.duration, sc.fade_in, r.noEndFade ? 0 : sc.fade_out) : 1.0;
+    inten = fxSaneInten(inten * opacity);
     if (r.MaxInten > 0 && inten > r.MaxInten) inten = r.MaxInten;
     const bool isPhys = isPhysFx(assign.id);
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "calibration/gp_warp.h"
+#include "mapping/gp_warp.h"
 
 namespace lw {
 

@@ -1,1 +1,1 @@
-lw_area(show PKG libavformat libavcodec libswscale libavutil)
+lw_area(show)

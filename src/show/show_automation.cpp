@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <numeric>
 
+#include "show/scene_envelope.h"
+#include "show/transitions.h"
+
 namespace lw {
 
-bool loopState::tick(std::int64_t idx, std::int64_t n, std::int64_t limit) {
+bool loopTick(loopState& s, std::int64_t idx, std::int64_t n, std::int64_t limit) {
   if (n <= 0 || limit <= 0) return false;
-  if (idx < last) ++Loops;
-  last = idx;
-  return Loops >= limit;
+  if (idx < s.last) ++s.Loops;
+  s.last = idx;
+  return s.Loops >= limit;
 }
 
 std::vector<std::int64_t> shuffleOrder(std::int64_t n, std::int64_t seed) {
@@ -32,6 +35,11 @@ void safeModeScene(Scene& sc) {
     if (a.speed > 1.2) a.speed = 1.2;
     if (a.inten > 1) a.inten = 1;
   }
+}
+
+const ShowSlot* showAutomationSlot() {
+  static const ShowSlot slot{loopTick, shuffleOrder, safeModeScene, compositeTrans, envelope};
+  return &slot;
 }
 
 }  // namespace lw

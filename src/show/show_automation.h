@@ -6,18 +6,13 @@
 #include <vector>
 
 #include "project/project.h"
+#include "render/show_slot.h"
 
 namespace lw {
 
-// The playlist loop counter: completed passes and the index last seen.
-struct loopState {
-  std::int64_t Loops = 0;
-  std::int64_t last = 0;
-
-  // Counts a pass when idx is lower than the index last seen; true once Loops reaches limit. False when n
-  // or limit is 0 or less.
-  bool tick(std::int64_t idx, std::int64_t n, std::int64_t limit);
-};
+// Counts a pass of the playlist loop counter when idx is lower than the index last seen; true once Loops
+// reaches limit. False when n or limit is 0 or less.
+bool loopTick(loopState& s, std::int64_t idx, std::int64_t n, std::int64_t limit);
 
 // A permutation of 0..n-1 that depends only on n and seed (Fisher-Yates over the MMIX generator).
 std::vector<std::int64_t> shuffleOrder(std::int64_t n, std::int64_t seed);
@@ -25,5 +20,9 @@ std::vector<std::int64_t> shuffleOrder(std::int64_t n, std::int64_t seed);
 // Tames fast or intense assignments in place: speed above 1.2 and intensity above 1 are cut to those
 // limits.
 void safeModeScene(Scene& sc);
+
+// The table the player's show slot is filled with: these functions, the transition mixer and the fade
+// envelope.
+const ShowSlot* showAutomationSlot();
 
 }  // namespace lw

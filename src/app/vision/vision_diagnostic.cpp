@@ -11,8 +11,8 @@
 
 #include "base/format.h"
 #include "base/json.h"
-#include "base/picture_codec.h"
-#include "render/picture_decode.h"
+#include "media/picture_codec.h"
+#include "media/picture_decode.h"
 
 namespace lw {
 namespace {

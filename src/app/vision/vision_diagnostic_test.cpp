@@ -10,8 +10,8 @@
 #include <random>
 #include <sstream>
 
-#include "base/picture_codec.h"
-#include "render/picture_decode.h"
+#include "media/picture_codec.h"
+#include "media/picture_decode.h"
 #include "testing/temp_dir.h"
 
 namespace lw {
@@ -255,7 +255,7 @@ namespace {
 
 TEST(VisionDiagnostic, ReadsGifAndWebPLikeTheRenderer) {
   for (const char* name : {"first.gif", "lossless.webp", "lossy.webp"}) {
-    const std::string path = std::string(LW_SOURCE_DIR) + "/src/render/testdata/pictures/" + name;
+    const std::string path = std::string(LW_SOURCE_DIR) + "/src/media/testdata/pictures/" + name;
     auto g = visionReadLocal(path);
     ASSERT_TRUE(g.has_value()) << name << ": " << g.error().message();
     std::ifstream f(path, std::ios::binary);

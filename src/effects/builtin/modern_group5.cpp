@@ -1,8 +1,8 @@
 // The fifth group of modern effects: night and celebration looks.
 #include <cmath>
 
-#include "audio/audio_reactive.h"
 #include "base/math_constants.h"
+#include "effects/core/audio_reactive.h"
 #include "effects/builtin/modern_chain.h"
 #include "effects/builtin/modern_layout_picks.h"
 #include "effects/builtin/modern_shade.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "audio/audio_reactive.h"
+#include "effects/core/audio_reactive.h"
 #include "effects/builtin/modern_chain.h"
 #include "effects/builtin/modern_shade.h"
 

@@ -14,7 +14,7 @@
 #include <tuple>
 #include <vector>
 
-#include "base/picture_codec.h"
+#include "media/picture_codec.h"
 #include "base/row_dispatch.h"
 #include "effects/builtin/modern_cells.h"
 #include "effects/builtin/modern_shade.h"

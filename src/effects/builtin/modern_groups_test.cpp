@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "audio/audio_reactive.h"
+#include "effects/core/audio_reactive.h"
 #include "effects/builtin/modern_chain.h"
 #include "effects/builtin/modern_shade.h"
 

@@ -18,7 +18,7 @@
 #include "effects/builtin/modern_chain.h"
 #include "effects/builtin/modern_lightning.h"
 #include "effects/builtin/modern_prepare.h"
-#include "base/picture_codec.h"
+#include "media/picture_codec.h"
 #include "testing/temp_dir.h"
 #include "effects/core/fx_resolve.h"
 #include "effects/core/fx_room.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "audio/audio_reactive.h"
+#include "effects/core/audio_reactive.h"
 
 namespace lw {
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "audio/audio_reactive.h"
+#include "effects/core/audio_reactive.h"
 
 namespace lw {
 namespace {

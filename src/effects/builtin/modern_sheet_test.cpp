@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "audio/audio_reactive.h"
+#include "effects/core/audio_reactive.h"
 #include "base/checked_cast.h"
-#include "base/picture_codec.h"
+#include "media/picture_codec.h"
 #include "effects/builtin/modern_chain.h"
 #include "testing/png_write.h"
 #include "testing/temp_dir.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "render/picture_decode.h"
+#include "media/picture_decode.h"
 
 namespace lw {
 namespace {

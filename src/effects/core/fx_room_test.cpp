@@ -10,7 +10,7 @@
 #include "effects/families/room_engines/env_state.h"
 #include "effects/families/vadovi/objiq_know.h"
 #include "effects/families/zovo/t5_room3d.h"
-#include "model3d/t3_lut.h"
+#include "mapping/t3_lut.h"
 
 namespace lw {
 namespace {

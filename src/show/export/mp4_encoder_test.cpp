@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "render/frame.h"
-#include "show/export/export_test_support.h"
+#include "testing/export_support.h"
 #include "testing/temp_dir.h"
 
 namespace lw {

@@ -7,7 +7,7 @@
 
 #include "render/player.h"
 #include "render/renderer.h"
-#include "show/export/export_test_support.h"
+#include "testing/export_support.h"
 #include "show/export/mp4_encoder.h"
 #include "testing/temp_dir.h"
 

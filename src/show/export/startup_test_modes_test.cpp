@@ -7,7 +7,7 @@
 #include "base/data_dir.h"
 #include "platform/process.h"
 #include "render/player.h"
-#include "show/export/export_test_support.h"
+#include "testing/export_support.h"
 #include "show/export/mp4_encoder.h"
 #include "testing/log_capture.h"
 #include "testing/temp_dir.h"

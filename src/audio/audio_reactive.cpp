@@ -1,8 +1,0 @@
-#include "audio/audio_reactive.h"
-
-namespace lw {
-
-std::atomic<double> audioReactiveMul{1.0};
-std::atomic<double> currentBPMValue{0.0};
-
-}  // namespace lw

@@ -1,1 +1,0 @@
-lw_area(scan)
