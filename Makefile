@@ -4,8 +4,11 @@ GEN := -G Ninja
 REL := build/release
 ASAN := build/asan
 TSAN := build/tsan
+FUZZ := build/fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 4
 
-.PHONY: deps build test run bench tsan clean
+.PHONY: deps build test run bench tsan fuzz clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -42,6 +45,14 @@ $(TSAN)/build.ninja:
 tsan: deps $(TSAN)/build.ninja
 	cmake --build $(TSAN) -j $(JOBS)
 	cd $(TSAN) && ctest --output-on-failure -j $(JOBS) -L concurrency
+
+# libFuzzer programs built with clang; each runs FUZZ_SECONDS (FUZZ_JOBS at a time, FUZZ_TARGETS to pick some).
+$(FUZZ)/build.ninja:
+	CC=clang-16 CXX=clang++-16 cmake -S . -B $(FUZZ) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLW_FUZZ=ON
+
+fuzz: deps $(FUZZ)/build.ninja
+	cmake --build $(FUZZ) -j $(JOBS) --target lw_fuzzers
+	@bash scripts/fuzz.sh $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_JOBS) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf build

@@ -1,6 +1,7 @@
 # lw_area(NAME [LIBS ...] [PKG ...])
 #   Every *.cpp under src/NAME/ (recursively) that is not a *_test.cpp becomes part of the object library
-#   lw_NAME, which joins lwcore. Every *_test.cpp becomes part of the test executable lw_NAME_tests.
+#   lw_NAME, which joins lwcore. Every *_test.cpp becomes part of the test executable lw_NAME_tests. Fuzz
+#   targets (*_fuzz.cpp) are built by cmake/lw_fuzz.cmake.
 #   LIBS are link targets or library names the area needs; PKG are pkg-config module names.
 set(LW_TEST_AREAS "" CACHE INTERNAL "")
 function(lw_area NAME)
@@ -12,6 +13,7 @@ function(lw_area NAME)
   foreach(f IN LISTS all)
     if(f MATCHES "_test\\.cpp$")
       list(APPEND tests ${f})
+    elseif(f MATCHES "_fuzz\\.cpp$")
     else()
       list(APPEND srcs ${f})
     endif()

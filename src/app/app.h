@@ -13,6 +13,7 @@
 #include "app/neighbour_services.h"
 #include "base/settings.h"
 #include "base/task.h"
+#include "camera/camera_identity.h"
 #include "platform/monitor.h"
 #include "project/project_discovery.h"
 #include "render/player.h"
@@ -111,8 +112,5 @@ App& app();
 // Saves the player's scene list to the saved scene edits file of projectPath (encoding under the player's
 // lock); logs and returns a failure.
 Status saveScenesFor(Player& pl, const std::filesystem::path& dataDir, const std::filesystem::path& projectPath);
-
-// The display name of a camera entry: the part after the first ": ", or the whole entry.
-std::string camName(const std::string& entry);
 
 }  // namespace lw

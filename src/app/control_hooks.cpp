@@ -5,6 +5,7 @@
 #include "base/task.h"
 #include "calibration/calibration_state.h"
 #include "camera/camera_command.h"
+#include "camera/camera_session.h"
 #include "control/ctl_commands.h"
 #include "render/projector_window.h"
 #include "render/show_output.h"
@@ -19,15 +20,20 @@ std::shared_ptr<CtlHost> makeCtlHost(App& a) {
   host->version = kAppVersion;
   host->calibrationActive = [] { return calibrationActive(); };
   host->camJobRunning = [&a] { return a.services.camJobRunning && a.services.camJobRunning(); };
+  host->cameraRunning = [] {
+    auto s = camRunningSession();
+    return s && camSessionAlive(*s);
+  };
 
   // The projector window; the commands run these on the GUI thread.
   host->projectorOpen = [] { return showOutput().proj.load() != 0; };
   host->openProjector = [] { openProjector(showOutput()); };  // a refusal is logged by the opening itself
   host->closeProjector = [] { closeProjector(showOutput()); };
 
-  // Stand-ins until the camera capture and the dot calibration engine are part of the program. The camera
-  // slots stay empty: the status then reports no camera and "exposure_lock" answers that the capture path
-  // has no camera controls.
+  // Stand-ins until the dot calibration engine is part of the program. The camera-lock slots stay empty
+  // until the exposure lock is built: "exposure_lock" then answers that the capture path has no camera
+  // controls. The calibration start stays empty too, so "calibrate" answers that calibration is
+  // unavailable instead of accepting a calibration that cannot run.
   host->stopAllCalibrations = [] {
     cameraCommandBegin();  // supersedes every queued camera workflow
     logf("Stop all calibrations requested. Active and queued measurement workflows cancelled; waiting for owner "
@@ -36,12 +42,6 @@ std::shared_ptr<CtlHost> makeCtlHost(App& a) {
   host->resetCalibrationResult = [] {
     logf("Reset calibration: not available in this build; the mapping is unchanged.");
     return false;
-  };
-  host->startCalibration = [](const std::string& mode) {
-    goTask("local calibration", [mode] {
-      logf("Local calibration (%s) could not run: the camera calibration engine is not available in this build.",
-           mode);
-    });
   };
   return host;
 }

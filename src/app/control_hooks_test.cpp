@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "app/app.h"
 #include "calibration/calibration_state.h"
 #include "camera/camera_command.h"
@@ -19,8 +17,8 @@
 namespace lw {
 namespace {
 
-// The control commands see the program's calibration flag and camera-job slot, and the calibration and
-// reset stand-ins report in the log what they could not do.
+// The control commands see the program's calibration flag and camera-job slot, the reset stand-in reports
+// in the log what it could not do, and calibration is refused as unavailable.
 TEST(ControlHooks, CommandsSeeTheCalibrationAndCameraState) {
   testing::LogCapture cap;
   App a;
@@ -50,13 +48,14 @@ TEST(ControlHooks, CommandsSeeTheCalibrationAndCameraState) {
   EXPECT_EQ(reset.Message, "reset cancelled or failed; inspect app log");
   EXPECT_EQ(ctlApply(*host, "exposure_lock", 0).Message,
             "Camera controls unavailable on this capture path; no lock verified.");
-  EXPECT_EQ(ctlApply(*host, "calibrate_super", 0).Message,
-            "accepted: calibration started asynchronously; inspect calibration_active and app log for outcome");
-  const std::string want = "Local calibration (super) could not run";
-  for (int i = 0; i < 500 && cap.text().find(want) == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // Without a calibration engine nothing is accepted and nothing claims to run.
+  for (const char* c : {"calibrate", "calibrate_super"}) {
+    const ctlStatus s = ctlApply(*host, c, 0);
+    EXPECT_FALSE(s.Ok) << c;
+    EXPECT_FALSE(s.CalibrationActive) << c;
+    EXPECT_EQ(s.Message, kCalibrationUnavailableMsg) << c;
   }
-  EXPECT_NE(cap.text().find(want), std::string::npos) << cap.text();
+  EXPECT_FALSE(calibrationActive());
   EXPECT_NE(cap.text().find("Stop all calibrations requested."), std::string::npos);
 }
 

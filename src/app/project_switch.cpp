@@ -21,11 +21,6 @@ AtExit(F) -> AtExit<F>;
 
 }  // namespace
 
-std::string camName(const std::string& entry) {
-  auto at = entry.find(": ");
-  return at == std::string::npos ? entry : entry.substr(at + 2);
-}
-
 projEntry App::current() const {
   std::lock_guard lk(curMu_);
   return cur_;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/camera_wiring.h"
 #include "base/shared_patterns.h"
 #include "base/startup_shared.h"
 #include "effects/catalog/release_gate.h"
@@ -86,6 +87,11 @@ Status showSlot() {
   return {};
 }
 
+Status cameraHooks() {
+  registerCameraHooks();
+  return {};
+}
+
 Status physicsFallbackLook() {
   physRegisterFallbackLook();
   return {};
@@ -136,6 +142,8 @@ std::span<const StartupStep> startupSteps() {
       {"modern library", modernLibrary},
       // The show area's answers to the player.
       {"show slot", showSlot},
+      // The camera job arbiter's hooks and the camera backend.
+      {"camera hooks", cameraHooks},
       // The released simulation models join the registries, then the routers' fallback look.
       {"released simulation models", [] { return modelRegisterRelease(); }},
       {"physics fallback look", physicsFallbackLook},

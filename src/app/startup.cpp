@@ -24,7 +24,7 @@
 #include "audio/spatial_helper.h"
 #include "calibration/outline_fixture_boot.h"
 #include "calibration/start_run.h"
-#include "camera/camera_test_boot.h"
+#include "app/camera_check.h"
 #include "camera/vc_startup_restore.h"
 #include "components/update_check.h"
 #include "control/mcp_entry.h"
@@ -366,6 +366,7 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
     return 0;
   }
   logf("Startup: control window built.");
+  cameraStartupRecall(a);
   step(hooks, "control window built");
   autoOpenProjector();
   logf("Startup: auto-open check done.");
@@ -455,6 +456,7 @@ int runProgram(const std::vector<std::string>& args, const GuiHooks& hooks) {
   a.dataDir = dataDir();
   a.services.inform = [](const std::string& title, const std::string& text) { inform(title, text); };
   if (args.size() == 1 && args[0] == "--mcp-stdio") {
+    ignoreBrokenPipe();  // a client that stops reading ends the session through its write error
     if (auto s = ctlMCPServeSession(stdin, stdout); !s) {
       std::fprintf(stderr, "MCP stdio ended: %s\n", s.error().message().c_str());
     }

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "base/data_dir.h"
+#include "camera/camera_jobs.h"
 
 namespace lw {
 
@@ -30,7 +31,7 @@ std::mutex& calibrationOwnerLock() {
   return m;
 }
 
-bool calibrationActive() { return gActive.load(); }
+bool calibrationActive() { return gActive.load() || cameraJobMeasuring(); }
 void setCalibrationActive(bool on) { gActive.store(on); }
 
 fs::path calibPath(const fs::path& p) { return sideFile(p, ".calib.json"); }

@@ -200,7 +200,8 @@ ctlStatus ctlApply(const CtlHost& host, const std::string& command, long long sc
     if (command == "projector_close" && open && host.closeProjector) host.closeProjector();
   } else if (command == "calibrate" || command == "calibrate_super") {
     if (busy) return refuse("camera/calibration already busy");
-    if (host.startCalibration) host.startCalibration(command == "calibrate_super" ? "super" : "quick");
+    if (!host.startCalibration) return refuse(kCalibrationUnavailableMsg);
+    host.startCalibration(command == "calibrate_super" ? "super" : "quick");
     ps.Message = "accepted: calibration started asynchronously; inspect calibration_active and app log for outcome";
     ps.CalibrationActive = true;
     return ps;

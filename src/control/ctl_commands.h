@@ -32,10 +32,16 @@ struct CtlHost {
   std::function<bool()> resetCalibrationResult;
   std::function<std::pair<bool, std::string>()> scanLockCamera;
   std::function<void()> scanUnlockCamera;
-  std::function<void(const std::string& mode)> startCalibration;  // "quick" or "super", in the background
+  // "quick" or "super", in the background; empty while the program has no calibration engine, and then
+  // "calibrate" answers that calibration is unavailable.
+  std::function<void(const std::string& mode)> startCalibration;
   Clock* clock = nullptr;                                          // real clock when null
   std::chrono::milliseconds limit{10000};                          // queueing and running together
 };
+
+// The refusal of "calibrate" while the program has no calibration engine.
+inline constexpr const char* kCalibrationUnavailableMsg =
+    "calibration unavailable: this build has no camera calibration engine yet";
 
 void setCtlHost(std::shared_ptr<const CtlHost> host);
 std::shared_ptr<const CtlHost> ctlHost();

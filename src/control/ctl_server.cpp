@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <list>
@@ -25,6 +24,7 @@
 #include "base/log.h"
 #include "base/settings.h"
 #include "control/ctl_commands.h"
+#include "control/ctl_request.h"
 #include "control/ctl_token.h"
 
 namespace lw {
@@ -94,14 +94,16 @@ bool ctlLoopbackRequest(const CtlRequest& r) {
 
 namespace {
 
+// Whether an Authorization header value carries the run's token.
+bool bearerOk(std::string_view authorization, std::string_view token) {
+  constexpr std::string_view bearer = "Bearer ";
+  return authorization.starts_with(bearer) && ctlTokenOk(token, authorization.substr(bearer.size()));
+}
+
 // Steps before the body: peer, host and Origin, token, method, query. Empty when the request passed them.
 std::optional<CtlReply> ctlCheckHead(const CtlRequest& r, std::string_view token) {
   if (!ctlLoopbackRequest(r)) return err(403, "local requests only");
-  constexpr std::string_view bearer = "Bearer ";
-  if (!std::string_view(r.authorization).starts_with(bearer) ||
-      !ctlTokenOk(token, std::string_view(r.authorization).substr(bearer.size()))) {
-    return err(403, "missing or wrong token");
-  }
+  if (!bearerOk(r.authorization, token)) return err(403, "missing or wrong token");
   const bool status = r.path == "/ctl/status";
   if (r.method != (status ? "GET" : "POST")) {
     CtlReply rep = err(405, "wrong method");
@@ -221,69 +223,6 @@ bool writeBefore(int fd, std::string_view data, SteadyClock::time_point deadline
   return true;
 }
 
-std::string trimOWS(std::string_view v) {
-  auto b = v.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return "";
-  auto e = v.find_last_not_of(" \t");
-  return std::string(v.substr(b, e - b + 1));
-}
-
-bool tokenChars(std::string_view s) {
-  if (s.empty()) return false;
-  for (unsigned char c : s) {
-    if (c <= 32 || c >= 127 || std::strchr("()<>@,;:\\\"/[]?={}", c)) return false;
-  }
-  return true;
-}
-
-struct ParsedHead {
-  std::string method, target, version;
-  std::vector<std::pair<std::string, std::string>> headers;  // names lower-cased, in arrival order
-  const std::string* get(std::string_view name) const {
-    for (const auto& [k, v] : headers) {
-      if (k == name) return &v;
-    }
-    return nullptr;
-  }
-  std::string value(std::string_view name) const {
-    const std::string* v = get(name);
-    return v ? *v : std::string();
-  }
-};
-
-// Parses the request line and the header lines (each ended by LF, an optional CR before it dropped).
-bool parseHead(std::string_view head, ParsedHead& out) {
-  std::size_t pos = 0;
-  auto nextLine = [&](std::string_view& line) {
-    auto nl = head.find('\n', pos);
-    if (nl == std::string_view::npos) return false;
-    line = head.substr(pos, nl - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    pos = nl + 1;
-    return true;
-  };
-  std::string_view line;
-  if (!nextLine(line)) return false;
-  auto s1 = line.find(' ');
-  auto s2 = s1 == std::string_view::npos ? s1 : line.find(' ', s1 + 1);
-  if (s2 == std::string_view::npos || line.find(' ', s2 + 1) != std::string_view::npos) return false;
-  out.method = std::string(line.substr(0, s1));
-  out.target = std::string(line.substr(s1 + 1, s2 - s1 - 1));
-  out.version = std::string(line.substr(s2 + 1));
-  if (!tokenChars(out.method) || out.target.empty()) return false;
-  while (nextLine(line)) {
-    if (line.empty()) return true;
-    if (line[0] == ' ' || line[0] == '\t') return false;  // folded header lines are not accepted
-    auto colon = line.find(':');
-    if (colon == std::string_view::npos) return false;
-    std::string name(line.substr(0, colon));
-    if (!tokenChars(name)) return false;
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    out.headers.push_back({std::move(name), trimOWS(line.substr(colon + 1))});
-  }
-  return false;
-}
-
 std::string peerAddress(const sockaddr_storage& ss) {
   char buf[INET6_ADDRSTRLEN] = {};
   if (ss.ss_family == AF_INET) {
@@ -328,11 +267,24 @@ class HangUpWatch {
 }  // namespace
 
 struct CtlServer::Impl {
+  // A connection served on its own thread: one whose token checked (authenticated), or one being answered
+  // without it (a refusal), which still counts against the unauthenticated budget until it ends.
   struct Conn {
     int fd = -1;
     std::thread th;
     std::atomic<bool> finished{false};
+    bool authenticated = false;
+    bool dropped = false;  // cut off to make room; no longer counted
+    SteadyClock::time_point accepted;
   };
+  // A connection whose header is still arriving; only the acceptor touches these.
+  struct Pending {
+    int fd = -1;
+    std::string peer;
+    std::string buf;
+    SteadyClock::time_point accepted;
+  };
+  enum class HeadState { More, Complete, Ended };
 
   std::function<std::string()> token;
   CtlContextApplyFn apply;
@@ -340,11 +292,14 @@ struct CtlServer::Impl {
   int listenFd = -1;
   int wakeFd[2] = {-1, -1};
   std::thread acceptor;
+  std::vector<Pending> pending;  // oldest first
+
+  // The following fields are protected by mu.
   std::mutex mu;
   std::list<Conn> conns;
   bool stopping = false;
 
-  void reapFinished() {  // mu held
+  void reapFinished() {  // always called locked
     for (auto it = conns.begin(); it != conns.end();) {
       if (it->finished) {
         it->th.join();
@@ -355,39 +310,190 @@ struct CtlServer::Impl {
     }
   }
 
-  void acceptLoop() {
-    for (;;) {
-      pollfd p[2] = {{listenFd, POLLIN, 0}, {wakeFd[0], POLLIN, 0}};
-      int r = ::poll(p, 2, 1000);
-      {
-        std::lock_guard lk(mu);
-        if (stopping) return;
-        reapFinished();
+  std::size_t countConns(bool authenticated) const {  // always called locked
+    return static_cast<std::size_t>(std::count_if(conns.begin(), conns.end(), [&](const Conn& c) {
+      return c.authenticated == authenticated && !c.dropped && !c.finished;
+    }));
+  }
+
+  bool unauthenticatedFull() const {  // always called locked
+    return pending.size() + countConns(false) >= std::max<std::size_t>(limits.maxUnauthenticated, 1);
+  }
+
+  // Drops the oldest connections without the token until a newcomer fits in their budget; a waiting one
+  // whose header has arrived meanwhile is served instead of dropped. Whether it had to drop one. Always
+  // called locked.
+  bool makeRoomForUnauthenticated() {
+    bool dropped = false;
+    while (unauthenticatedFull()) {
+      Conn* oldest = nullptr;
+      for (auto& c : conns) {
+        if (!c.authenticated && !c.dropped && !c.finished && (!oldest || c.accepted < oldest->accepted)) oldest = &c;
       }
-      if (r < 0 && errno != EINTR) return;
-      if (r <= 0 || !(p[0].revents & POLLIN)) continue;
-      sockaddr_storage ss{};
-      socklen_t len = sizeof ss;
-      int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&ss), &len, SOCK_CLOEXEC);
-      if (fd < 0) continue;
-      std::lock_guard lk(mu);
-      if (stopping || conns.size() >= limits.maxConnections) {
-        ::close(fd);
+      if (oldest && (pending.empty() || oldest->accepted < pending.front().accepted)) {
+        oldest->dropped = dropped = true;
+        if (oldest->fd >= 0) ::shutdown(oldest->fd, SHUT_RDWR);
         continue;
       }
-      Conn& c = conns.emplace_back();
-      c.fd = fd;
-      c.th = std::thread([this, &c, peer = peerAddress(ss)] {
-        serve(c.fd, peer);
-        std::lock_guard lk2(mu);
-        ::close(c.fd);
-        c.fd = -1;
-        c.finished = true;
-      });
+      Pending p = std::move(pending.front());
+      pending.erase(pending.begin());
+      if (readHead(p) == HeadState::Complete) {
+        const bool authed = showsToken(p.buf);
+        startServing(std::move(p), authed);
+      } else {
+        ::close(p.fd);
+        dropped = true;
+      }
+    }
+    return dropped;
+  }
+
+  // Reads what has arrived without waiting, until the header is complete or too large.
+  static HeadState readHead(Pending& p) {
+    char chunk[4096];
+    for (;;) {
+      if (p.buf.size() > kCtlHeaderMax) return HeadState::Complete;  // answered as too large
+      ssize_t n = ::recv(p.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return HeadState::More;
+      if (n <= 0) return HeadState::Ended;
+      const std::size_t from = p.buf.size() < 3 ? 0 : p.buf.size() - 3;
+      p.buf.append(chunk, static_cast<std::size_t>(n));
+      if (ctlHeadEnd(p.buf, from) != std::string::npos) return HeadState::Complete;
     }
   }
 
-  void send(int fd, const HttpReply& rep, const ParsedHead* head, SteadyClock::time_point writeDeadline) {
+  // Whether a complete header carries the run's token (nothing else about it is judged here).
+  bool showsToken(const std::string& buf) {
+    const std::size_t end = ctlHeadEnd(buf, 0);
+    CtlHead head;
+    if (end == std::string::npos || end > kCtlHeaderMax + 4 || !ctlParseHead(std::string_view(buf).substr(0, end), head)) {
+      return false;
+    }
+    return bearerOk(head.value("authorization"), token());
+  }
+
+  // Hands a connection whose header is in to a thread of its own. Always called locked.
+  void startServing(Pending p, bool authenticated) {
+    if (authenticated && countConns(true) >= limits.maxConnections) {
+      ::close(p.fd);
+      return;
+    }
+    Conn& c = conns.emplace_back();
+    c.fd = p.fd;
+    c.authenticated = authenticated;
+    c.accepted = p.accepted;
+    c.th = std::thread([this, &c, p = std::move(p)]() mutable {
+      serve(c.fd, p.peer, std::move(p.buf), p.accepted);
+      std::lock_guard lk2(mu);
+      ::close(c.fd);
+      c.fd = -1;
+      c.finished = true;
+    });
+  }
+
+  // A connection whose header is complete leaves the waiting list for a thread; one that ended or ran out
+  // of time is closed without a reply.
+  void settlePending(const std::vector<bool>& readable) {
+    const auto now = SteadyClock::now();
+    const auto limit = std::min(limits.header, limits.request);
+    std::vector<Pending> still;
+    std::vector<Pending> ready;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+      Pending& p = pending[i];
+      const HeadState st = readable[i] ? readHead(p) : HeadState::More;
+      if (st == HeadState::Complete) {
+        ready.push_back(std::move(p));
+      } else if (st == HeadState::Ended || now >= p.accepted + limit) {
+        ::close(p.fd);
+      } else {
+        still.push_back(std::move(p));
+      }
+    }
+    pending = std::move(still);
+    for (auto& p : ready) {
+      const bool authed = showsToken(p.buf);
+      std::lock_guard lk(mu);
+      startServing(std::move(p), authed);
+    }
+  }
+
+  // A new connection: served at once when its header came with it, else it waits in the small budget.
+  // Whether another connection had to be dropped for it.
+  bool admit(int fd, std::string peer) {
+    Pending p{fd, std::move(peer), {}, SteadyClock::now()};
+    const HeadState st = readHead(p);
+    if (st == HeadState::Ended) {
+      ::close(fd);
+      return false;
+    }
+    const bool authed = st == HeadState::Complete && showsToken(p.buf);
+    std::lock_guard lk(mu);
+    if (stopping) {
+      ::close(fd);
+      return false;
+    }
+    const bool dropped = !authed && makeRoomForUnauthenticated();
+    if (st == HeadState::Complete) {
+      startServing(std::move(p), authed);
+    } else {
+      pending.push_back(std::move(p));
+    }
+    return dropped;
+  }
+
+  // Milliseconds until the oldest waiting header runs out of time (at most a second).
+  int pollTimeout() const {
+    if (pending.empty()) return 1000;
+    const auto limit = std::min(limits.header, limits.request);
+    return std::min(1000, remainingMs(pending.front().accepted + limit) + 1);
+  }
+
+  // While the unauthenticated budget is full, a newcomer is taken (dropping the oldest) at most this often.
+  // Newer connections wait in the listen queue meanwhile, where a real client's header arrives before it
+  // is taken, and sockets that reconnect as soon as they are dropped cannot churn the budget faster than a
+  // waiting client can send its header.
+  static constexpr auto kDropEvery = std::chrono::milliseconds(1);
+
+  // The listen queue may be taken now: the budget has room, or the last drop was long enough ago.
+  bool mayAccept(SteadyClock::time_point nextDrop) {
+    std::lock_guard lk(mu);
+    return !unauthenticatedFull() || SteadyClock::now() >= nextDrop;
+  }
+
+  void acceptLoop() {
+    std::vector<pollfd> fds;
+    SteadyClock::time_point nextDrop{};
+    for (;;) {
+      const bool accepting = mayAccept(nextDrop);
+      fds.assign({{listenFd, static_cast<short>(accepting ? POLLIN : 0), 0}, {wakeFd[0], POLLIN, 0}});
+      for (const auto& p : pending) fds.push_back({p.fd, POLLIN, 0});
+      const int timeout = accepting ? pollTimeout() : std::clamp(remainingMs(nextDrop), 1, pollTimeout());
+      int r = ::poll(fds.data(), fds.size(), timeout);
+      {
+        std::lock_guard lk(mu);
+        if (stopping) break;
+        reapFinished();
+      }
+      if (r < 0 && errno != EINTR) break;
+      std::vector<bool> readable(pending.size());
+      for (std::size_t i = 0; i < pending.size(); ++i) readable[i] = r > 0 && fds[i + 2].revents != 0;
+      // Headers that arrived are taken before newcomers can push anyone out.
+      settlePending(readable);
+      if (r <= 0 || !(fds[0].revents & POLLIN)) continue;
+      for (int k = 0; k < 32 && mayAccept(nextDrop); ++k) {
+        sockaddr_storage ss{};
+        socklen_t len = sizeof ss;
+        int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&ss), &len, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) break;
+        if (admit(fd, peerAddress(ss))) nextDrop = SteadyClock::now() + kDropEvery;
+      }
+    }
+    for (auto& p : pending) ::close(p.fd);
+    pending.clear();
+  }
+
+  void send(int fd, const HttpReply& rep, const CtlHead* head, SteadyClock::time_point writeDeadline) {
     std::string out = format("HTTP/1.1 %d %s\r\n", rep.status, reasonPhrase(rep.status));
     out += "Content-Type: " + rep.contentType + "\r\n";
     for (const auto& [k, v] : rep.headers) out += k + ": " + v + "\r\n";
@@ -410,79 +516,37 @@ struct CtlServer::Impl {
     }
   }
 
-  void serve(int fd, const std::string& peer) {
-    const auto start = SteadyClock::now();
-    const auto headerDeadline = start + limits.header;
+  // Serves one request whose header (and maybe the start of its body) is in buf.
+  void serve(int fd, const std::string& peer, std::string buf, SteadyClock::time_point start) {
     const auto requestDeadline = start + limits.request;
-    std::string buf;
-    std::size_t headEnd = std::string::npos;
     char chunk[4096];
-    while (headEnd == std::string::npos) {
-      if (buf.size() > kCtlHeaderMax) {
-        send(fd, plainReply(431, "431 Request Header Fields Too Large"), nullptr,
-             SteadyClock::now() + limits.write);
-        lingeringClose(fd, requestDeadline);
-        return;
-      }
-      // A client that has not sent its whole header in time is cut off without a reply.
-      ssize_t n = readBefore(fd, chunk, sizeof chunk, std::min(headerDeadline, requestDeadline));
-      if (n <= 0) return;
-      const std::size_t from = buf.size() < 3 ? 0 : buf.size() - 3;
-      buf.append(chunk, static_cast<std::size_t>(n));
-      for (std::size_t i = from; i < buf.size(); ++i) {
-        if (buf[i] != '\n') continue;
-        if (i + 1 < buf.size() && buf[i + 1] == '\n') {
-          headEnd = i + 2;
-          break;
-        }
-        if (i + 2 < buf.size() && buf[i + 1] == '\r' && buf[i + 2] == '\n') {
-          headEnd = i + 3;
-          break;
-        }
-      }
-    }
-    if (headEnd > kCtlHeaderMax + 4) {
+    const std::size_t headEnd = ctlHeadEnd(buf, 0);
+    if (headEnd == std::string::npos || headEnd > kCtlHeaderMax + 4) {
       send(fd, plainReply(431, "431 Request Header Fields Too Large"), nullptr, SteadyClock::now() + limits.write);
       lingeringClose(fd, requestDeadline);
       return;
     }
-    ParsedHead head;
+    CtlHead head;
     std::string rest = buf.substr(headEnd);
     buf.resize(headEnd);
     auto reply = [&](const HttpReply& rep) {
       send(fd, rep, &head, SteadyClock::now() + limits.write);
       lingeringClose(fd, requestDeadline);
     };
-    if (!parseHead(buf, head)) return reply(plainReply(400, "400 Bad Request"));
+    if (!ctlParseHead(buf, head)) return reply(plainReply(400, "400 Bad Request"));
     if (head.version != "HTTP/1.1" && head.version != "HTTP/1.0") {
       return reply(plainReply(505, "505 HTTP Version Not Supported"));
     }
     // The host guard answers before anything else looks at the request.
     if (!ctlHostOK(head.value("host"))) return reply(plainReply(403, kCtlWrongHostBody));
-    CtlRequest r;
-    r.method = head.method;
-    r.target = head.target;
-    r.path = head.target.substr(0, head.target.find('?'));
-    r.peer = peer;
-    r.host = head.value("host");
-    r.origin = head.value("origin");
-    r.authorization = head.value("authorization");
+    CtlRequest r = ctlRequestFromHead(head, peer);
     if (r.path != "/ctl/status" && r.path != "/ctl/cmd") return reply(plainReply(404, "404 page not found\n"));
     const std::string tok = token();
     if (ctlRequestNeedsBody(r, tok)) {
       if (head.get("transfer-encoding")) return reply(plainReply(501, "501 Not Implemented"));
-      std::size_t length = 0;
-      bool lengthSeen = false;
-      for (const auto& [k, v] : head.headers) {
-        if (k != "content-length") continue;
-        std::size_t n = 0;
-        auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-        if (v.empty() || ec != std::errc() || p != v.data() + v.size() || (lengthSeen && n != length)) {
-          return reply(plainReply(400, "400 Bad Request"));
-        }
-        length = n;
-        lengthSeen = true;
-      }
+      const std::optional<std::size_t> announced = ctlContentLength(head);
+      if (!announced) return reply(plainReply(400, "400 Bad Request"));
+      const std::size_t length = *announced;
       if (auto e = head.value("expect"); !e.empty()) {
         std::string el = lower(e);
         if (el != "100-continue") return reply(plainReply(400, "400 Bad Request"));
@@ -547,7 +611,7 @@ void CtlServer::stop() {
 int CtlServer::listen(int port, std::function<std::string()> token, CtlContextApplyFn apply, CtlServerLimits limits) {
   Impl& m = *impl_;
   if (m.listenFd >= 0) return -1;
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);  // the acceptor never blocks
   if (fd < 0) return -1;
   int on = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -555,7 +619,7 @@ int CtlServer::listen(int port, std::function<std::string()> token, CtlContextAp
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<std::uint16_t>(port));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 64) != 0) {
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, SOMAXCONN) != 0) {
     const int e = errno;
     ::close(fd);
     errno = e;

@@ -59,11 +59,16 @@ int ctlPort();
 
 // How long one connection may take: its request header, its whole request (header and body), and the
 // writing of the reply. One request per connection; the connection closes after the reply.
+// A connection counts as unauthenticated until its whole header has arrived with the run's token. Those
+// share a small budget of their own: when it is full, the oldest of them is dropped for the newcomer, so
+// sockets that never show the token cannot crowd out a client that does. Only a connection whose token
+// checks takes one of the maxConnections slots.
 struct CtlServerLimits {
-  std::chrono::milliseconds header{5000};
+  std::chrono::milliseconds header{2000};  // kept short: until the header is in, no token has been shown
   std::chrono::milliseconds request{10000};
   std::chrono::milliseconds write{15000};
-  std::size_t maxConnections = 64;  // connections beyond this are closed at once
+  std::size_t maxConnections = 64;      // with the token; beyond this a connection is closed at once
+  std::size_t maxUnauthenticated = 16;  // without it (yet); the oldest one is dropped for a newer one
 };
 
 // Runs a control socket on 127.0.0.1:port (0 = any free port) with the given token and apply, for tests and

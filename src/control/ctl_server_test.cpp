@@ -16,6 +16,7 @@
 #include "control/ctl_commands.h"
 #include "control/ctl_token.h"
 #include "render/player.h"
+#include "testing/socket_flood.h"
 #include "testing/temp_dir.h"
 
 namespace lw {
@@ -23,14 +24,24 @@ namespace {
 
 const std::string kTok = "0123456789abcdef0123456789abcdef";
 
-std::string rawExchange(int port, const std::string& request) {
+// A connection whose reads give up after 10 s; -1 when it could not connect.
+int connectWithTimeout(int port) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(port));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return "connect failed";
-  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return -1;
+  }
+  timeval tv{10, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  return fd;
+}
+
+// Everything the server sends until it closes; closes our end too.
+std::string readAll(int fd) {
   std::string out;
   char buf[4096];
   for (;;) {
@@ -40,6 +51,13 @@ std::string rawExchange(int port, const std::string& request) {
   }
   close(fd);
   return out;
+}
+
+std::string rawExchange(int port, const std::string& request) {
+  const int fd = connectWithTimeout(port);
+  if (fd < 0) return "connect failed";
+  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  return readAll(fd);
 }
 
 std::string request(const std::string& method, const std::string& target, const std::string& body,
@@ -184,8 +202,8 @@ TEST_F(CtlSocket, CommandsAreResolvedBeforeTheyAreApplied) {
 
 // A socket whose every phase has a short limit, and an apply that waits for its request to be withdrawn.
 TEST(CtlSocketLimits, HeaderAndWholeRequestDeadlinesAndHangUps) {
+  Signal withdrawn;  // outlives the server, whose threads fire it
   CtlServer server;
-  Signal withdrawn;
   CtlServerLimits limits;
   limits.header = std::chrono::milliseconds(300);
   limits.request = std::chrono::milliseconds(900);
@@ -199,26 +217,9 @@ TEST(CtlSocketLimits, HeaderAndWholeRequestDeadlinesAndHangUps) {
       limits);
   ASSERT_GT(port, 0);
   auto connectTo = [&] {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    timeval tv{10, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    const int fd = connectWithTimeout(port);
+    EXPECT_GE(fd, 0);
     return fd;
-  };
-  auto readAll = [](int fd) {
-    std::string out;
-    char buf[4096];
-    for (;;) {
-      ssize_t n = recv(fd, buf, sizeof buf, 0);
-      if (n <= 0) break;
-      out.append(buf, static_cast<std::size_t>(n));
-    }
-    close(fd);
-    return out;
   };
   const std::string head = "POST /ctl/cmd HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + kTok +
                            "\r\nContent-Length: 20\r\n\r\n";
@@ -252,6 +253,41 @@ TEST(CtlSocketLimits, HeaderAndWholeRequestDeadlinesAndHangUps) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   close(fd);
   EXPECT_TRUE(withdrawn.waitFor(std::chrono::seconds(5)));
+}
+
+// Connections with and without the token are counted apart: the oldest one without it makes room for a
+// newcomer, and a full set of token holders neither shuts out a refusal nor is shut out by idle sockets.
+TEST(CtlSocketLimits, TokenHoldersAndOthersHaveTheirOwnBudgets) {
+  CtlServer server;
+  CtlServerLimits limits;
+  limits.maxConnections = 1;
+  limits.maxUnauthenticated = 2;
+  limits.request = std::chrono::milliseconds(3000);
+  const int port =
+      server.listen(0, [] { return kTok; }, [](const CancelToken&, const std::string&, long long) { return ctlStatus{}; },
+                    limits);
+  ASSERT_GT(port, 0);
+  int first = connectWithTimeout(port);
+  int second = connectWithTimeout(port);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // both wait for their headers, in this order
+  int third = connectWithTimeout(port);
+  EXPECT_EQ(readAll(first), "") << "the oldest is dropped for the newcomer";
+  char c;
+  EXPECT_EQ(recv(second, &c, 1, MSG_DONTWAIT), -1) << "the next one still waits";
+  // A token holder whose body never comes keeps the one token slot ...
+  const int holder = connectWithTimeout(port);
+  const std::string head = "POST /ctl/cmd HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + kTok +
+                           "\r\nContent-Length: 20\r\n\r\n";
+  ::send(holder, head.data(), head.size(), MSG_NOSIGNAL);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // ... so a second token holder is closed at once, while a request without the token is still answered.
+  EXPECT_EQ(rawExchange(port, request("GET", "/ctl/status", "")), "");
+  EXPECT_EQ(bodyOf(rawExchange(port, request("GET", "/ctl/status", "", "", "127.0.0.1", "Bearer wrong"))),
+            err("missing or wrong token"));
+  close(second);
+  close(third);
+  EXPECT_EQ(statusOf(readAll(holder)), 400);  // its body never came: the whole-request limit ended it
+  EXPECT_EQ(statusOf(rawExchange(port, request("GET", "/ctl/status", ""))), 200);
 }
 
 TEST(CtlHost, Rule) {
@@ -318,6 +354,12 @@ class CtlPipeline : public ::testing::Test {
     gui.join();
     setCtlHost(nullptr);
   }
+  // A socket on a free port whose requests go through the real admission and hand-over.
+  static int listenLive(CtlServer& server) {
+    return server.listen(0, [] { return kTok; }, [](const CancelToken& ctx, const std::string& c, long long s) {
+      return ctlApplyRequest(ctx, c, s);
+    });
+  }
   std::shared_ptr<Player> player;
   std::shared_ptr<CtlHost> hostPtr;
   std::thread gui;
@@ -351,6 +393,48 @@ TEST_F(CtlPipeline, CommandsMoveThePlayer) {
   EXPECT_EQ(ctlStatusJSON(s),
             "{\"calibration_active\":false,\"ok\":false,\"scene\":0,\"scenes\":0,\"name\":\"\",\"paused\":false,"
             "\"blackout\":false,\"version\":\"v1\",\"message\":\"camera/calibration already busy\"}\n");
+}
+
+// "calibrate" is accepted only when there is a calibration engine to start; without one it is refused in
+// plain words, like any other refusal, and never reports a calibration as running.
+TEST_F(CtlPipeline, CalibrateNeedsAnEngine) {
+  EXPECT_EQ(ctlStatusJSON(ctlApplyQueued("calibrate", 0)),
+            "{\"calibration_active\":false,\"ok\":false,\"scene\":0,\"scenes\":0,\"name\":\"\",\"paused\":false,"
+            "\"blackout\":false,\"version\":\"v1\",\"message\":\"calibration unavailable: this build has no camera "
+            "calibration engine yet\"}\n");
+  std::string started;
+  hostPtr->startCalibration = [&started](const std::string& mode) { started = mode; };
+  const ctlStatus s = ctlApplyQueued("calibrate_super", 0);
+  EXPECT_TRUE(s.Ok);
+  EXPECT_TRUE(s.CalibrationActive);
+  EXPECT_EQ(s.Message, "accepted: calibration started asynchronously; inspect calibration_active and app log for outcome");
+  EXPECT_EQ(started, "super");
+}
+
+// Scene numbers wrap around the scene count up to the largest one a request can carry.
+TEST_F(CtlPipeline, SceneNumbersWrapUpToTheLargest) {
+  CtlServer server;
+  const int port = listenLive(server);
+  ASSERT_GT(port, 0);
+  struct Case {
+    std::string scene;
+    int status;
+    std::string shown;  // the scene the reply shows, or the refusal
+  };
+  const Case cases[] = {
+      {"3", 200, "\"scene\":3,"},
+      {"4", 200, "\"scene\":1,"},
+      {"9223372036854775806", 200, "\"scene\":3,"},
+      {"9223372036854775807", 200, "\"scene\":1,"},
+      {"9223372036854775808", 400, "invalid command JSON"},
+      {"-9223372036854775808", 400, "invalid command"},
+  };
+  for (const auto& c : cases) {
+    const std::string reply =
+        rawExchange(port, request("POST", "/ctl/cmd", R"({"command":"scene","scene":)" + c.scene + "}"));
+    EXPECT_EQ(statusOf(reply), c.status) << c.scene;
+    EXPECT_NE(bodyOf(reply).find(c.shown), std::string::npos) << c.scene << "\n" << reply;
+  }
 }
 
 TEST_F(CtlPipeline, SteeringIsRefusedWhileAnExportOwnsThePlayer) {
@@ -450,9 +534,7 @@ TEST_F(CtlPipeline, AStalledGuiThreadGivesTheMayStillFinishReply) {
 
 TEST_F(CtlPipeline, TheLiveSocketAdmitsOneRequestAtATime) {
   CtlServer server;
-  const int port = server.listen(0, [] { return kTok; }, [](const CancelToken& ctx, const std::string& c, long long s) {
-    return ctlApplyRequest(ctx, c, s);
-  });
+  const int port = listenLive(server);
   ASSERT_GT(port, 0);
   Signal entered, go;
   hostPtr->limit = std::chrono::milliseconds(5000);
@@ -499,46 +581,81 @@ TEST_F(CtlPipeline, TheLiveSocketAdmitsOneRequestAtATime) {
             std::string::npos);
 }
 
+// What the command-line client prints for these arguments.
+std::string runClient(const std::vector<std::string>& args) {
+  char* buf = nullptr;
+  std::size_t len = 0;
+  std::FILE* f = open_memstream(&buf, &len);
+  EXPECT_TRUE(handleCtlFlags(args, f));
+  std::fclose(f);
+  std::string out(buf, len);
+  std::free(buf);
+  return out;
+}
+
 TEST_F(CtlPipeline, TheClientPrintsTheRecordsAndTheSceneReallyChanges) {
   CtlServer server;
-  const int port = server.listen(0, [] { return kTok; }, [](const CancelToken& ctx, const std::string& c, long long s) {
-    return ctlApplyRequest(ctx, c, s);
-  });
+  const int port = listenLive(server);
   ASSERT_GT(port, 0);
   setCtlPortForTest(port);
-  auto run = [](std::vector<std::string> args) {
-    char* buf = nullptr;
-    std::size_t len = 0;
-    std::FILE* f = open_memstream(&buf, &len);
-    EXPECT_TRUE(handleCtlFlags(args, f));
-    std::fclose(f);
-    std::string out(buf, len);
-    std::free(buf);
-    return out;
-  };
   const std::string tok = "--token=" + kTok;
-  EXPECT_EQ(run({"--ctl=next", tok}),
+  EXPECT_EQ(runClient({"--ctl=next", tok}),
             "{\"calibration_active\":false,\"ok\":true,\"scene\":2,\"scenes\":3,\"name\":\"two\",\"paused\":false,"
             "\"blackout\":false,\"version\":\"v1\"}\n\n");
-  EXPECT_EQ(run({"--ctl=scene", "--scene=3", tok}),
+  EXPECT_EQ(runClient({"--ctl=scene", "--scene=3", tok}),
             "{\"calibration_active\":false,\"ok\":true,\"scene\":3,\"scenes\":3,\"name\":\"three\",\"paused\":false,"
             "\"blackout\":false,\"version\":\"v1\"}\n\n");
   EXPECT_EQ(player->State().index, 2u);
-  EXPECT_NE(run({"--ctl", "scene", "1", tok}).find("\"scene\":1,"), std::string::npos);
-  EXPECT_EQ(run({"-ctl=scene", "3", tok}), "{\"error\":\"invalid scene index\",\"ok\":false}\n");
-  EXPECT_EQ(run({"--ctl=scene", "--scene=0", tok}), "{\"error\":\"invalid scene index\",\"ok\":false}\n");
-  EXPECT_EQ(run({"--ctl=Scene", "--scene=2", tok}), "{\"error\":\"unknown control command\",\"ok\":false}\n");
-  EXPECT_NE(run({"--ctl", "-x", tok}).find("\"ok\":true"), std::string::npos);
+  EXPECT_NE(runClient({"--ctl", "scene", "1", tok}).find("\"scene\":1,"), std::string::npos);
+  EXPECT_EQ(runClient({"-ctl=scene", "3", tok}), "{\"error\":\"invalid scene index\",\"ok\":false}\n");
+  EXPECT_EQ(runClient({"--ctl=scene", "--scene=0", tok}), "{\"error\":\"invalid scene index\",\"ok\":false}\n");
+  EXPECT_EQ(runClient({"--ctl=Scene", "--scene=2", tok}), "{\"error\":\"unknown control command\",\"ok\":false}\n");
+  EXPECT_NE(runClient({"--ctl", "-x", tok}).find("\"ok\":true"), std::string::npos);
   // A token before the control option is ignored; with no token file the socket refuses.
   testing::TempDir dir;
   setDataDirForTest(dir.path());
-  EXPECT_EQ(run({tok, "--ctl=next"}), "{\"error\":\"control returned HTTP 403\",\"ok\":false}\n");
+  EXPECT_EQ(runClient({tok, "--ctl=next"}), "{\"error\":\"control returned HTTP 403\",\"ok\":false}\n");
   setDataDirForTest({});
   EXPECT_FALSE(ctlCallLocal(ctlEndpoint() + "/", kTok, "next", 0, ""));
   EXPECT_EQ(ctlCallLocal("http://localhost:" + std::to_string(port), kTok, "next", 0, "").error().message(),
             "control endpoint must be exact local loopback");
   server.stop();
-  EXPECT_EQ(run({"--ctl=next", tok}), "{\"error\":\"local control unavailable\",\"ok\":false}\n");
+  EXPECT_EQ(runClient({"--ctl=next", tok}), "{\"error\":\"local control unavailable\",\"ok\":false}\n");
+  setCtlPortForTest(kCtlPort);
+}
+
+// Local programs that open connections and never show a token (idle, dripping a header that never ends,
+// reconnecting on a period) never keep out a client that does: every status read through the command-line
+// client is answered, also after the cut-off ones came back.
+TEST_F(CtlPipeline, ConnectionsWithoutATokenNeverLockOutTheClient) {
+  CtlServer server;
+  const int port = listenLive(server);
+  ASSERT_GT(port, 0);
+  setCtlPortForTest(port);
+  struct Case {
+    const char* name;
+    testing::FloodPlan plan;
+    int sockets;
+  };
+  const Case cases[] = {
+      {"64 idle sockets", {.idle = 64}, 64},
+      {"100 slow-drip connections", {.drip = 100}, 100},
+      {"70 reconnecting clients", {.reconnecting = 70}, 70},
+  };
+  const std::string answered = "{\"calibration_active\":false,\"ok\":true,\"scene\":1,\"scenes\":3,";
+  for (const auto& c : cases) {
+    testing::SocketFlood flood(port, c.plan);
+    for (int i = 0; i < 400 && flood.connects() < c.sockets; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GE(flood.connects(), c.sockets) << c.name;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Reads spread over more than the time a header may take, so cut-off connections have come back.
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_TRUE(runClient({"--ctl=status", "--token=" + kTok}).starts_with(answered)) << c.name << " read " << i;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+  }
   setCtlPortForTest(kCtlPort);
 }
 

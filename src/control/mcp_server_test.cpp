@@ -94,6 +94,13 @@ TEST(Mcp, InitialiseListAndCall) {
   EXPECT_EQ(r.forwarded, std::vector<std::string>{"scene:3"});
 }
 
+TEST(Mcp, TheLargestSceneIndexIsForwardedAsIs) {
+  auto r = serve(kInit + R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"scene","arguments":{"index":9223372036854775807}}})" "\n",
+                 {}, 2);
+  ASSERT_TRUE(r.status) << r.status.error().message();
+  EXPECT_EQ(r.forwarded, std::vector<std::string>{"scene:9223372036854775807"});
+}
+
 TEST(Mcp, ProtocolErrors) {
   struct Case {
     std::string name, line, reply;
@@ -117,6 +124,8 @@ TEST(Mcp, ProtocolErrors) {
       {"null meta", R"({"jsonrpc":"2.0","id":4,"method":"tools/list","params":{"_meta":null}})",
        R"({"error":{"code":-32602,"message":"No pagination cursor supported"},"id":4,"jsonrpc":"2.0"})"},
       {"index 0", call + R"({"name":"scene","arguments":{"index":0}}})",
+       R"({"error":{"code":-32602,"message":"Invalid tool arguments"},"id":9,"jsonrpc":"2.0"})"},
+      {"index past the largest", call + R"({"name":"scene","arguments":{"index":9223372036854775808}}})",
        R"({"error":{"code":-32602,"message":"Invalid tool arguments"},"id":9,"jsonrpc":"2.0"})"},
       {"index 1.5", call + R"({"name":"scene","arguments":{"index":1.5}}})",
        R"({"error":{"code":-32602,"message":"Invalid tool arguments"},"id":9,"jsonrpc":"2.0"})"},

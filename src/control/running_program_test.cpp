@@ -1,15 +1,23 @@
 // The real program, headless, with a three-scene project in a private data folder: the command-line client
 // and the official MCP client library drive it through its control socket.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "base/data_dir.h"
 #include "base/json.h"
 #include "platform/process.h"
+#include "media/picture_decode.h"
 #include "testing/temp_dir.h"
 
 namespace lw {
@@ -52,8 +60,10 @@ class ControlRunningProgram : public ::testing::Test {
     exe_ = (executableDir() / "lumaweave").string();
     if (!fs::exists(exe_)) GTEST_SKIP() << "the program is not built beside the tests (" << exe_ << ")";
     testing::writeFile(dir_ / "Lumaweave" / "projects" / "show.json", kShow);
-    auto c = ChildProcess::start({exe_}, {"LW_PLATFORM=headless", "LOCALAPPDATA=" + dir_.path().string(),
-                                          "HOME=" + dir_.path().string(), "LW_CTL_TEST_PORT=0"});
+    std::vector<std::string> env{"LW_PLATFORM=headless", "LOCALAPPDATA=" + dir_.path().string(),
+                                 "HOME=" + dir_.path().string(), "LW_CTL_TEST_PORT=0"};
+    env.insert(env.end(), extraEnv_.begin(), extraEnv_.end());
+    auto c = ChildProcess::start({exe_}, env);
     ASSERT_TRUE(c) << c.error().message();
     program_ = std::move(*c);
     const std::string up = "Control socket: up on http://127.0.0.1:";
@@ -96,7 +106,48 @@ class ControlRunningProgram : public ::testing::Test {
   std::string exe_;
   std::unique_ptr<ChildProcess> program_;
   int port_ = 0;
+  std::vector<std::string> extraEnv_;
 };
+
+// The program with a simulated camera that films its own projector picture, running its camera test.
+class ControlRunningCamera : public ControlRunningProgram {
+ protected:
+  ControlRunningCamera() { extraEnv_ = {"LW_SIM_CAMERA=1", "LW_CAMTEST=1"}; }
+};
+
+TEST_F(ControlRunningCamera, CameraTestOpensTheSimulatedCameraAndSavesASnapshot) {
+  ASSERT_TRUE(program_->readUntil(
+      [&](const std::string&) { return log().find("Camera test: connecting to camera 0...") != std::string::npos; },
+      60s))
+      << log();
+  // While the test holds the camera, the socket reports it open.
+  bool open = false;
+  for (int i = 0; i < 40 && !open; ++i) {
+    auto v = json::parse(runClient({"--ctl=status"}));
+    ASSERT_TRUE(v);
+    const json::Value* cam = v->findExact("camera_open");
+    open = cam && cam->asBool();
+    if (!open) std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(open) << log();
+  const std::string saved = "Saved a camera snapshot to ";
+  ASSERT_TRUE(program_->readUntil(
+      [&](const std::string&) { return log().find(saved) != std::string::npos; }, 60s))
+      << log();
+  const std::string text = log();
+  EXPECT_NE(text.find("Camera OK: "), std::string::npos) << text;
+  EXPECT_NE(text.find(", 640x480, mean brightness "), std::string::npos) << text;
+  const auto at = text.find(saved) + saved.size();
+  const std::string path = text.substr(at, text.find_first_of("\r\n", at) - at);
+  auto bytes = testing::readFile(path);
+  auto pic = decodePicture(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                                          bytes.size()));
+  ASSERT_TRUE(pic) << path;
+  EXPECT_EQ(pic->w, 640);
+  EXPECT_EQ(pic->h, 480);
+  EXPECT_TRUE(path.ends_with(".png")) << path;
+  EXPECT_NE(path.find("camera-snapshot-"), std::string::npos);
+}
 
 TEST_F(ControlRunningProgram, CommandLineClientChangesTheScene) {
   struct Step {
@@ -108,6 +159,8 @@ TEST_F(ControlRunningProgram, CommandLineClientChangesTheScene) {
       {{"--ctl=status"}, 1, "Opening"},
       {{"--ctl=next"}, 2, "Middle"},
       {{"--ctl=status"}, 2, "Middle"},
+      {{"--ctl=scene", "--scene=3"}, 3, "Finale"},
+      {{"--ctl=scene", "--scene=9223372036854775807"}, 1, "Opening"},  // the largest number wraps too
       {{"--ctl=scene", "--scene=3"}, 3, "Finale"},
       {{"-ctl", "state"}, 3, "Finale"},
       {{"--ctl", "skip"}, 1, "Opening"},  // a manual step wraps around
@@ -156,8 +209,8 @@ TEST_F(ControlRunningProgram, CommandLineClientChangesTheScene) {
   EXPECT_EQ(runClient({"--ctl=scene", "--scene=0"}), "{\"error\":\"invalid scene index\",\"ok\":false}\n");
   EXPECT_EQ(runClient({"--ctl=next", "--token=00000000000000000000000000000000"}),
             "{\"error\":\"control returned HTTP 403\",\"ok\":false}\n");
-  EXPECT_NE(runClient({"--ctl=calibrate", "--mode=super"}).find("\"message\":\"accepted: calibration started"),
-            std::string::npos);
+  EXPECT_NE(runClient({"--ctl=calibrate", "--mode=super"}).find("\"ok\":false,"), std::string::npos);
+  EXPECT_NE(runClient({"--ctl=calibrate"}).find("\"message\":\"calibration unavailable: "), std::string::npos);
 }
 
 TEST_F(ControlRunningProgram, ASecondCopyLeavesTheListeningCopysTokenAlone) {
@@ -215,6 +268,74 @@ TEST_F(ControlRunningProgram, OfficialMcpClientDrivesTheProgram) {
   auto v = json::parse(runClient({"--ctl=status"}));
   ASSERT_TRUE(v);
   EXPECT_EQ(v->findExact("scene")->toInt().value_or(0), 1);
+}
+
+// The MCP mode with nobody reading its standard output: the first reply cannot be written, and the process
+// says so on standard error and ends normally instead of being killed by the broken pipe.
+TEST(McpProgram, AClosedStandardOutputEndsThroughTheErrorPath) {
+  const std::string exe = (executableDir() / "lumaweave").string();
+  if (!fs::exists(exe)) GTEST_SKIP() << "the program is not built beside the tests (" << exe << ")";
+  testing::TempDir dir;
+  int in[2], out[2], err[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+  close(out[0]);  // the reader is gone before the program starts
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+  // The program gets the default action for a broken pipe whatever this test process does with it.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  const std::string appData = "LOCALAPPDATA=" + dir.path().string(), home = "HOME=" + dir.path().string();
+  std::vector<std::string> args = {"/usr/bin/env", appData, home, exe, "--mcp-stdio"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, argv[0], &fa, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  posix_spawnattr_destroy(&attr);
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  ASSERT_EQ(spawned, 0);
+  const std::string init =
+      R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})"
+      "\n";
+  EXPECT_EQ(write(in[1], init.data(), init.size()), static_cast<ssize_t>(init.size()));
+  close(in[1]);
+  std::string errText;
+  char buf[512];
+  for (int i = 0; i < 600; ++i) {  // at most 60 s
+    pollfd p{err[0], POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    const ssize_t n = read(err[0], buf, sizeof buf);
+    if (n <= 0) break;
+    errText.append(buf, static_cast<std::size_t>(n));
+  }
+  close(err[0]);
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 600 && done == 0; ++i) {
+    done = waitpid(pid, &status, WNOHANG);
+    if (done == 0) std::this_thread::sleep_for(100ms);
+  }
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "the MCP process did not end";
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(errText, "MCP stdio ended: write error on standard output\n");
 }
 
 }  // namespace

@@ -71,4 +71,11 @@ CloseOnSignals::~CloseOnSignals() {
   ::close(d_->fds[1]);
 }
 
+void ignoreBrokenPipe() {
+  struct sigaction sa{};
+  sa.sa_handler = SIG_IGN;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGPIPE, &sa, nullptr);
+}
+
 }  // namespace lw

@@ -19,4 +19,8 @@ class CloseOnSignals {
   std::unique_ptr<Impl> d_;
 };
 
+// From now on a write to a pipe or socket that nobody reads any more fails with an error instead of ending
+// the process (for modes that talk through their standard input and output).
+void ignoreBrokenPipe();
+
 }  // namespace lw

@@ -69,6 +69,29 @@ bool locationLine(std::string_view line) {
 }
 }  // namespace
 
+std::string panicStack(std::string_view trace) {
+  std::string own;
+  if (trace.empty()) {
+    own = std::current_exception() ? currentPanicTrace() : currentStackTrace(1);
+    trace = own;
+  }
+  std::string out;
+  int kept = 0;
+  std::size_t start = 0;
+  while (start <= trace.size() && kept < 14) {
+    std::size_t nl = trace.find('\n', start);
+    std::string_view line =
+        trim(trace.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
+    if (!line.empty() && (line.find("lumaweave") != std::string_view::npos || locationLine(line))) {
+      if (kept++) out += " | ";
+      out += line;
+    }
+    if (nl == std::string_view::npos) break;
+    start = nl + 1;
+  }
+  return out;
+}
+
 std::string panicWhere(std::string_view trace) {
   std::vector<std::string> kept;
   std::size_t start = 0;

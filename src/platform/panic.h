@@ -30,6 +30,11 @@ std::string currentPanicText();  // of the exception being handled, in a catch b
 // five, innermost first, joined by " < ".
 std::string panicWhere(std::string_view trace);
 
+// A short text of a stack for logging an unexpected failure: the lines of the trace that name the program
+// ("lumaweave") or a source position, trimmed, at most 14, joined by " | ". With no trace given, the
+// handled exception's trace inside a catch block, else the calling thread's stack.
+std::string panicStack(std::string_view trace = {});
+
 // The trace belonging to the exception being handled: the raise site for a Panic, else the catch site.
 std::string currentPanicTrace();
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/log_pane_text.h"
+#include "camera/camera_identity.h"
 #include "ui/widget.h"
 
 namespace lw {
@@ -27,12 +28,6 @@ struct ScrollBarGeom {
   int x0 = 0, x1 = 0, top = 0, bottom = 0, thumbY = 0, thumbH = 0;
 };
 
-// A camera as the UI lists it.
-struct camInfo {
-  std::string Label;
-  std::string SymLink;
-};
-
 struct uiStateData {
   int scroll = 0;
   int scrollFirst = 0, scrollEnd = 0;  // the page body: widgets scrollFirst <= i < scrollEnd
@@ -45,6 +40,9 @@ struct uiStateData {
   std::int64_t dropOpen = 0;  // id of the drop-down whose list is open
   std::vector<std::string> camNames;
   std::vector<camInfo> camInfos;
+  int camSel = 0;           // the selected camera row, -1 none
+  bool camOK = false;       // the last camera test saw frames
+  bool camTested = false;   // a camera test ran
   int listScroll = 0;
   int logScroll = 0;
   int dropFirst = 0;

@@ -50,11 +50,47 @@ voronoiResult voronoi2Prepared(double x, double y, const modernCellTile* tile) {
   });
 }
 
+namespace {
+
+constexpr double kCellLimit = 281474976710656.0;  // 2^48
+
+// The tile's lattice range for the corners; false when it is out of reach or over what remains of budget.
+bool tileRange(double xa, double xb, double ya, double yb, std::int64_t budget, modernCellTile& tile) {
+  for (double v : {xa, xb, ya, yb}) {
+    if (!std::isfinite(v) || std::fabs(v) > kCellLimit) return false;
+  }
+  std::int64_t x0 = floorToI64(std::min(xa, xb)) - 1, x1 = floorToI64(std::max(xa, xb)) + 1;
+  std::int64_t y0 = floorToI64(std::min(ya, yb)) - 1, y1 = floorToI64(std::max(ya, yb)) + 1;
+  std::int64_t w = x1 - x0 + 1, h = y1 - y0 + 1;
+  if (w <= 0 || h <= 0 || w > kCellBudget || h > kCellBudget || w > kCellBudget / h || w * h > budget) {
+    return false;
+  }
+  tile.x0 = x0, tile.y0 = y0, tile.w = w, tile.h = h;
+  return true;
+}
+
+void fillTile(modernCellTile& tile) {
+  tile.points.resize(static_cast<std::size_t>(tile.w * tile.h));
+  for (std::int64_t row = 0; row < tile.h; ++row) {
+    for (std::int64_t col = 0; col < tile.w; ++col) {
+      tile.points[static_cast<std::size_t>(row * tile.w + col)] =
+          cellFeaturePoint(static_cast<double>(tile.x0 + col), static_cast<double>(tile.y0 + row));
+    }
+  }
+}
+
+}  // namespace
+
+bool buildCellTile(double xa, double xb, double ya, double yb, modernCellTile& tile) {
+  if (!tileRange(xa, xb, ya, yb, kCellBudget, tile)) return false;
+  fillTile(tile);
+  return true;
+}
+
 std::shared_ptr<const modernCellFrame> prepareModernCells(double t, double scale, double aspect) {
   if (!(scale > 0)) scale = 1;
   auto frame = std::make_shared<modernCellFrame>();
   std::int64_t count = 0;
-  constexpr double kLimit = 281474976710656.0;  // 2^48
   for (int k = 0; k < 3; ++k) {
     double f = (3 + 2 * k) * scale, e = (0.04 + 0.025 * k) * t;
     double xs[2], ys[2];
@@ -62,29 +98,10 @@ std::shared_ptr<const modernCellFrame> prepareModernCells(double t, double scale
       xs[c] = aspect * c * scale * f + 0.7 * e + 0.3 * fsin(0.11 * t + k);
       ys[c] = c * scale * f - e + 0.2 * fcos(0.09 * t + 2 * k);
     }
-    for (double v : {xs[0], xs[1], ys[0], ys[1]}) {
-      if (!std::isfinite(v) || std::fabs(v) > kLimit) return nullptr;
-    }
-    std::int64_t x0 = floorToI64(std::min(xs[0], xs[1])) - 1, x1 = floorToI64(std::max(xs[0], xs[1])) + 1;
-    std::int64_t y0 = floorToI64(std::min(ys[0], ys[1])) - 1, y1 = floorToI64(std::max(ys[0], ys[1])) + 1;
-    std::int64_t w = x1 - x0 + 1, h = y1 - y0 + 1;
-    if (w <= 0 || h <= 0 || w > kCellBudget || h > kCellBudget || w > kCellBudget / h ||
-        count + w * h > kCellBudget) {
-      return nullptr;
-    }
-    count += w * h;
     auto tile = std::make_unique<modernCellTile>();
-    tile->x0 = x0;
-    tile->y0 = y0;
-    tile->w = w;
-    tile->h = h;
-    tile->points.resize(static_cast<std::size_t>(w * h));
-    for (std::int64_t row = 0; row < h; ++row) {
-      for (std::int64_t col = 0; col < w; ++col) {
-        tile->points[static_cast<std::size_t>(row * w + col)] =
-            cellFeaturePoint(static_cast<double>(x0 + col), static_cast<double>(y0 + row));
-      }
-    }
+    if (!tileRange(xs[0], xs[1], ys[0], ys[1], kCellBudget - count, *tile)) return nullptr;
+    count += tile->w * tile->h;
+    fillTile(*tile);
     frame->tiles[k] = std::move(tile);
   }
   return frame;

@@ -33,6 +33,9 @@ cellPoint cellFeaturePoint(double gx, double gy);
 voronoiResult voronoi2(double x, double y);
 // From the tile where it covers the pixel's cell and its eight neighbours, else the direct form.
 voronoiResult voronoi2Prepared(double x, double y, const modernCellTile* tile);
+// The feature points of the cells around [xa, xb] x [ya, yb] (one to spare on every side); false when a
+// bound is not finite or beyond 2^48, or the tile would pass the point budget.
+bool buildCellTile(double xa, double xb, double ya, double yb, modernCellTile& tile);
 // Null when a corner is not finite or beyond 2^48, or the tiles would pass the point budget.
 std::shared_ptr<const modernCellFrame> prepareModernCells(double t, double scale, double aspect);
 

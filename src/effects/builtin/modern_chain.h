@@ -129,7 +129,8 @@ fxClaim modernLink4(modernFx fx, const modernCall& a, const fxCtx* ctx);
 fxClaim modernLink5(modernFx fx, const modernCall& a, const fxCtx* ctx);
 fxClaim modernLink6(modernFx fx, const modernCall& a, const fxCtx* ctx);
 fxClaim modernLink7(modernFx fx, const modernCall& a, const fxCtx* ctx);
-fxClaim modernLink8(modernFx fx, const modernCall& a, const modernCellFrame* cells);
+fxClaim modernLink8(modernFx fx, const modernCall& a, const modernCellFrame* cells,
+                    const modernHoistFrame* hoist = nullptr);
 fxClaim fxModern8Live(std::string_view id, fxClock now, double u, double v, double t, rgb c1, rgb c2,
                       double scale, double inten, double aspect, const fxCtx& ctx);
 fxClaim modernLive8(modernFx fx, const modernCall& a, const fxCtx& ctx);  // fxModern8Live on a resolved effect

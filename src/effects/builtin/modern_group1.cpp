@@ -5,6 +5,7 @@
 #include "base/math_constants.h"
 #include "effects/builtin/modern_bats.h"
 #include "effects/builtin/modern_chain.h"
+#include "effects/builtin/modern_hoist.h"
 #include "effects/builtin/modern_lightning.h"
 #include "effects/builtin/modern_shade.h"
 #include "effects/builtin/modern_trims.h"
@@ -48,11 +49,38 @@ rgb fog(const modernCall& a, const P& p, const fxCtx& c) {
   return tone(a.c1.r * k * a.inten, a.c1.g * k * a.inten, a.c1.b * k * a.inten);
 }
 
+// The glow 0 of a cell at squared distance dd: fexp(-d * d / rho^2) is exactly 0 once d * d / rho^2 passes
+// 16, and dd above 16.5 rho^2 proves that whatever sqrt and the square round to.
+constexpr double kEmberReach = 16.5;
+
+// One layer of embers() from the frame's cells; false when the pixel's cells are not all in the table.
+bool embersLayerHoisted(const hoistGrid<embersHoist::Cell>& L, int k, double px, double py, double& R, double& G,
+                        double& B) {
+  const embersHoist::Cell* block = L.around(floorToI64(px), floorToI64(py));
+  if (!block) return false;
+  for (std::int64_t dj = 0; dj < 3; ++dj) {
+    for (std::int64_t di = 0; di < 3; ++di) {
+      const embersHoist::Cell& cell = block[dj * L.w + di];
+      if (!cell.on) continue;
+      double dx = px - cell.cx, dy = py - cell.cy;
+      if (dx * dx + dy * dy > cell.far) continue;
+      double d = fhypot(dx, dy);
+      double e = fexp(-d * d / (cell.rho * cell.rho)) * cell.flicker * (1 - 0.25 * k);
+      R += 2.2 * e;
+      G += cell.gain * e;
+      B += 0.12 * e;
+    }
+  }
+  return true;
+}
+
 rgb embers(const modernCall& a, const P& p, const fxCtx& c) {
   double t = a.t, R = 0, G = 0, B = 0;
+  const embersHoist* hoist = modernHoisted<embersHoist>(c, a);
   for (int k = 0; k < 3; ++k) {
     double n = 10 + 9 * k;
     double px = p.U * n, py = a.v * n + t * (0.5 + 0.35 * k) * n * 0.35;
+    if (hoist && embersLayerHoisted(hoist->layer[static_cast<std::size_t>(k)], k, px, py, R, G, B)) continue;
     std::int64_t fx = floorToI64(px), fy = floorToI64(py);
     for (std::int64_t dj = -1; dj <= 1; ++dj) {
       for (std::int64_t di = -1; di <= 1; ++di) {
@@ -76,20 +104,42 @@ rgb embers(const modernCall& a, const P& p, const fxCtx& c) {
   return tone(R * o * a.inten, G * o * a.inten, B * o * a.inten);
 }
 
-rgb ghosts(const modernCall& a, const P& p) {
+// Ghost i at (gx, gy) with fade f: its body's fill and its glow.
+void ghost(const modernCall& a, int i, double gx, double gy, double f, double& fill, double& glow) {
+  double t = a.t;
+  double px = (a.u - gx) * a.aspect;
+  double py = a.v - gy + 0.05 * fsin(12 * px + 2 * t + i);
+  double head = fhypot(px, py + 0.09) - 0.07;
+  double w = (1 - clamp01(py / 0.3)) * 0.07 * (0.2 * fsin(20 * py - 3 * t) + 0.8);
+  double body = std::max(std::fabs(px) - w, std::max(-(py + 0.09), py - 0.28));
+  double D = std::min(head, body);
+  fill += smooth(0.012, -0.012, D) * f * (0.3 * fsin(30 * py - 2 * t) + 0.5);
+  glow += 0.5 * f * fexp(-14 * std::max(D, 0.0));
+}
+
+// ghosts() with each ghost's place and fade from the frame; a ghost faded to exactly 0 adds exact zeros.
+rgb ghostsHoisted(const modernCall& a, const P& p, const ghostsHoist& h) {
+  double t = a.t, fill = 0, glow = 0;
+  for (int i = 0; i < 5; ++i) {
+    const std::size_t n = static_cast<std::size_t>(i);
+    double gx = h.gx[n], gy = h.gy[n], f = h.f[n];
+    if (f == 0) continue;
+    ghost(a, i, gx, gy, f, fill, glow);
+  }
+  double L = clamp01(fill) + 0.5 * glow + 0.15 * fbm3(2 * p.x + 0.1 * t, 2 * p.y);
+  return tone(1.1 * a.c1.r * L * a.inten, 1.15 * a.c1.g * L * a.inten, 1.4 * a.c1.b * L * a.inten + 0.01);
+}
+
+rgb ghosts(const modernCall& a, const P& p, const fxCtx& c) {
+  if (const ghostsHoist* h = modernHoisted<ghostsHoist>(c, a)) {
+    if (std::isfinite(a.u) && std::isfinite(a.v)) return ghostsHoisted(a, p, *h);
+  }
   double t = a.t, fill = 0, glow = 0;
   for (int i = 0; i < 5; ++i) {
     double gx = 0.7 * hash2(i, 77) + 0.15 + 0.08 * fsin(0.5 * t + 2.1 * i);
     double gy = 1.15 - fmodPos(hash2(i, 11) + (0.02 * hash2(i, 3) + 0.05) * t, 1.35);
-    double px = (a.u - gx) * a.aspect;
-    double py = a.v - gy + 0.05 * fsin(12 * px + 2 * t + i);
-    double head = fhypot(px, py + 0.09) - 0.07;
-    double w = (1 - clamp01(py / 0.3)) * 0.07 * (0.2 * fsin(20 * py - 3 * t) + 0.8);
-    double body = std::max(std::fabs(px) - w, std::max(-(py + 0.09), py - 0.28));
-    double D = std::min(head, body);
     double f = smooth(0, 0.35, gy) * smooth(1.2, 0.8, gy);
-    fill += smooth(0.012, -0.012, D) * f * (0.3 * fsin(30 * py - 2 * t) + 0.5);
-    glow += 0.5 * f * fexp(-14 * std::max(D, 0.0));
+    ghost(a, i, gx, gy, f, fill, glow);
   }
   double L = clamp01(fill) + 0.5 * glow + 0.15 * fbm3(2 * p.x + 0.1 * t, 2 * p.y);
   return tone(1.1 * a.c1.r * L * a.inten, 1.15 * a.c1.g * L * a.inten, 1.4 * a.c1.b * L * a.inten + 0.01);
@@ -101,7 +151,35 @@ rgb bats(const modernCall& a, const fxCtx& c) {
   return modernBatsDirect(a.u, a.v, a.t, a.c1, a.inten, a.aspect);
 }
 
-rgb eyes(const modernCall& a, const P& p) {
+// One cell's pair of eyes at (U, v): opening o, blink k, centre (ex, ey).
+void eyePair(double U, double v, double o, double k, double ex, double ey, double& R, double& G) {
+  for (double side : {-0.02, 0.02}) {
+    double dx = U - (ex + side), dy = v - ey;
+    double iris = fexp(-(28 * dy * dy / (o * k + 0.02) + 4 * dx * dx) / 0.0009);
+    double glow = 0.25 * fexp(-22 * fhypot(dx, dy)) * o;
+    R += (2.2 * iris + 0.5 * glow) * o * k;
+    G += (0.9 * iris + glow) * o * k * 0.8;
+  }
+}
+
+// eyes() with the cells from the frame; a cell whose eyes are shut (an opening of exactly 0) adds exact zeros.
+rgb eyesHoisted(const modernCall& a, const P& p, const eyesHoist::Cell* block, std::int64_t stride) {
+  double R = 0, G = 0;
+  for (std::int64_t dj = 0; dj < 3; ++dj) {
+    for (std::int64_t di = 0; di < 3; ++di) {
+      const eyesHoist::Cell& cell = block[dj * stride + di];
+      if (cell.on && cell.o != 0) eyePair(p.U, a.v, cell.o, cell.k, cell.ex, cell.ey, R, G);
+    }
+  }
+  return tone(R * a.inten, 0.9 * G * a.inten, 0.05 * R);
+}
+
+rgb eyes(const modernCall& a, const P& p, const fxCtx& c) {
+  if (const eyesHoist* h = modernHoisted<eyesHoist>(c, a); h && std::isfinite(p.U) && std::isfinite(a.v)) {
+    if (const eyesHoist::Cell* block = h->grid.around(floorToI64(5 * p.U), floorToI64(4 * a.v))) {
+      return eyesHoisted(a, p, block, h->grid.w);
+    }
+  }
   double t = a.t, R = 0, G = 0;
   std::int64_t c0 = floorToI64(5 * p.U), r0 = floorToI64(4 * a.v);
   for (std::int64_t dj = -1; dj <= 1; ++dj) {
@@ -114,13 +192,7 @@ rgb eyes(const modernCall& a, const P& p) {
       double k = std::fabs(ph - 0.55) < 0.018 ? 0.05 : 1;
       double ex = (static_cast<double>(ci) + 0.5 + 0.5 * (hash2(ci, wrapAddI64(cj, 1)) - 0.5)) / 5;
       double ey = (static_cast<double>(cj) + 0.5 + 0.5 * (hash2(ci, wrapAddI64(cj, 2)) - 0.5)) * 0.25;
-      for (double side : {-0.02, 0.02}) {
-        double dx = p.U - (ex + side), dy = a.v - ey;
-        double iris = fexp(-(28 * dy * dy / (o * k + 0.02) + 4 * dx * dx) / 0.0009);
-        double glow = 0.25 * fexp(-22 * fhypot(dx, dy)) * o;
-        R += (2.2 * iris + 0.5 * glow) * o * k;
-        G += (0.9 * iris + glow) * o * k * 0.8;
-      }
+      eyePair(p.U, a.v, o, k, ex, ey, R, G);
     }
   }
   return tone(R * a.inten, 0.9 * G * a.inten, 0.05 * R);
@@ -187,7 +259,19 @@ rgb witch(const modernCall& a, const P& p, const fxCtx& c) {
   double Q = fbm3(4 * p.x - 2 * Pn, 4 * p.y + 0.3 * t + Pn);
   double base = smooth(0.3, 0.75, Q);
   double bubbles = 0;
-  for (int i = 0; i < 14; ++i) {
+  const witchHoist* h = modernHoisted<witchHoist>(c, a);
+  if (h) {
+    // The bubbles' paths from the frame.
+    for (std::size_t i = 0; i < 14; ++i) {
+      double bx = h->bx[i], by = h->by[i], rho = h->rho[i];
+      if (std::fabs(a.v - by) > 0.2) continue;
+      // Beyond rho + 0.016 the bubble adds exact zeros (outside its disc, its rim's fexp below -16).
+      if (!std::isnan(a.v) && std::fabs(p.U - bx) > rho + 0.017) continue;
+      double d = fhypot(p.U - bx, a.v - by);
+      bubbles += 0.6 * smooth(rho, 0.7 * rho, d) + 0.9 * fexp(-sq((d - rho) / 0.004));
+    }
+  }
+  for (int i = 0; i < 14 && !h; ++i) {
     double bx = hash2(i, 41) * a.aspect + 0.05 * fsin(t + i);
     double by = 1.1 - 1.3 * fract(hash2(i, 43) + (0.12 * hash2(i, 42) + 0.15) * t);
     double rho = 0.035 * hash2(i, 44) + 0.02;
@@ -234,6 +318,65 @@ rgb outlineLight(const modernCall& a, double level) {
 
 }  // namespace
 
+bool prepareEmbers(double t, double aspect, embersHoist& h) {
+  for (int k = 0; k < 3; ++k) {
+    double n = 10 + 9 * k;
+    // The lattice a surface reaches (u and v in 0..1), with a cell to spare on every side.
+    std::int64_t top = floorToI64(t * (0.5 + 0.35 * k) * n * 0.35);
+    auto fill = [&](embersHoist::Cell& cell, std::int64_t ci, std::int64_t cj) {
+      if (hash2(wrapAddI64(ci, 91 * k), cj) > 0.42) return;
+      cell.on = true;
+      cell.cx = static_cast<double>(ci) + 0.5 + 0.7 * (hash2(ci, wrapAddI64(cj, 7)) - 0.5) +
+                0.35 * fsin(1.3 * t + 0.8 * static_cast<double>(cj) + static_cast<double>(ci));
+      cell.cy = static_cast<double>(cj) + 0.5 + 0.7 * (hash2(wrapAddI64(ci, 3), cj) - 0.5);
+      cell.flicker = 0.5 * fsin((hash2(ci, wrapAddI64(cj, 13)) + 1) * 3 * t +
+                                static_cast<double>(ci) * static_cast<double>(cj)) + 0.5;
+      cell.rho = (0.12 * hash2(ci, wrapAddI64(cj, 29)) + 0.1) * (1 - 0.15 * k);
+      cell.gain = 0.7 * hash2(ci, wrapAddI64(cj, 5)) + 0.8;
+      cell.far = kEmberReach * (cell.rho * cell.rho);
+    };
+    if (!h.layer[static_cast<std::size_t>(k)].build(-2, truncToI64(aspect * n) + 2, top - 2,
+                                                    top + truncToI64(n) + 2, fill)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool prepareGhosts(double t, ghostsHoist& h) {
+  for (int i = 0; i < 5; ++i) {
+    const std::size_t n = static_cast<std::size_t>(i);
+    h.gx[n] = 0.7 * hash2(i, 77) + 0.15 + 0.08 * fsin(0.5 * t + 2.1 * i);
+    h.gy[n] = 1.15 - fmodPos(hash2(i, 11) + (0.02 * hash2(i, 3) + 0.05) * t, 1.35);
+    h.f[n] = smooth(0, 0.35, h.gy[n]) * smooth(1.2, 0.8, h.gy[n]);
+  }
+  return true;
+}
+
+bool prepareEyes(double t, double aspect, eyesHoist& h) {
+  auto fill = [&](eyesHoist::Cell& cell, std::int64_t ci, std::int64_t cj) {
+    if (hash2(ci, wrapAddI64(cj, 50)) > 0.55) return;
+    cell.on = true;
+    double P = 3 * hash2(ci, cj) + 3;
+    double ph = fract(hash2(wrapAddI64(ci, 9), cj) + t / P);
+    cell.o = smooth(0.05, 0.15, ph) * smooth(0.95, 0.8, ph);
+    cell.k = std::fabs(ph - 0.55) < 0.018 ? 0.05 : 1;
+    cell.ex = (static_cast<double>(ci) + 0.5 + 0.5 * (hash2(ci, wrapAddI64(cj, 1)) - 0.5)) / 5;
+    cell.ey = (static_cast<double>(cj) + 0.5 + 0.5 * (hash2(ci, wrapAddI64(cj, 2)) - 0.5)) * 0.25;
+  };
+  return h.grid.build(-2, truncToI64(5 * aspect) + 2, -2, 6, fill);
+}
+
+bool prepareWitch(double t, double aspect, witchHoist& h) {
+  for (int i = 0; i < 14; ++i) {
+    const std::size_t n = static_cast<std::size_t>(i);
+    h.bx[n] = hash2(i, 41) * aspect + 0.05 * fsin(t + i);
+    h.by[n] = 1.1 - 1.3 * fract(hash2(i, 43) + (0.12 * hash2(i, 42) + 0.15) * t);
+    h.rho[n] = 0.035 * hash2(i, 44) + 0.02;
+  }
+  return true;
+}
+
 bool modernPaintGroup1(modernFx fx, const modernCall& a, const fxCtx& c, rgb& out) {
   P p{a.u * a.aspect, a.u * a.aspect * a.scale, a.v * a.scale};
   const modernNeighbours& n = modernNeighbourRegistry();
@@ -241,9 +384,9 @@ bool modernPaintGroup1(modernFx fx, const modernCall& a, const fxCtx& c, rgb& ou
     case modernFx::Fire: out = fire(a, p, c); return true;
     case modernFx::Fog: out = fog(a, p, c); return true;
     case modernFx::Embers: out = embers(a, p, c); return true;
-    case modernFx::Ghosts: out = ghosts(a, p); return true;
+    case modernFx::Ghosts: out = ghosts(a, p, c); return true;
     case modernFx::Bats: out = bats(a, c); return true;
-    case modernFx::Eyes: out = eyes(a, p); return true;
+    case modernFx::Eyes: out = eyes(a, p, c); return true;
     case modernFx::Web: out = web(a); return true;
     case modernFx::Blood: out = blood(a, p); return true;
     case modernFx::Portal: out = portal(a, c); return true;

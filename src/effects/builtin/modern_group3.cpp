@@ -3,6 +3,7 @@
 
 #include "base/math_constants.h"
 #include "effects/builtin/modern_chain.h"
+#include "effects/builtin/modern_hoist.h"
 #include "effects/builtin/modern_shade.h"
 
 namespace lw {
@@ -12,14 +13,17 @@ struct G3 {
   const modernCall& a;
   double am;  // audio multiplier
   double x, y, r1, g1, b1, r2, g2, b2;
+  const fxCtx& c;
 };
 
 rgb lava(const G3& g) {
   const modernCall& a = g.a;
   double F = 0;
+  const lavaHoist* h = modernHoisted<lavaHoist>(g.c, a);  // the blobs' centres, when the frame has them
   for (int i = 0; i < 5; ++i) {
-    double xc = 0.5 + 0.38 * fsin(2.1 * i + 0.23 * a.t * (1 + 0.2 * i));
-    double yc = 0.5 + 0.42 * fsin(0.31 * a.t * (1 + 0.15 * i) + 1.3 * i);
+    const std::size_t n = static_cast<std::size_t>(i);
+    double xc = h ? h->xc[n] : 0.5 + 0.38 * fsin(2.1 * i + 0.23 * a.t * (1 + 0.2 * i));
+    double yc = h ? h->yc[n] : 0.5 + 0.42 * fsin(0.31 * a.t * (1 + 0.15 * i) + 1.3 * i);
     double d = sq((a.u - xc) * a.aspect) + sq(a.v - yc);
     F += (0.02 + 0.006 * i) / (d + 0.004);
   }
@@ -153,6 +157,14 @@ rgb starfield(const G3& g) {
 
 }  // namespace
 
+bool prepareLava(double t, lavaHoist& h) {
+  for (int i = 0; i < 5; ++i) {
+    h.xc[static_cast<std::size_t>(i)] = 0.5 + 0.38 * fsin(2.1 * i + 0.23 * t * (1 + 0.2 * i));
+    h.yc[static_cast<std::size_t>(i)] = 0.5 + 0.42 * fsin(0.31 * t * (1 + 0.15 * i) + 1.3 * i);
+  }
+  return true;
+}
+
 fxClaim modernLink3(modernFx fx, const modernCall& a, const fxCtx* ctx) {
   static const fxCtx kZero;
   const fxCtx& c = ctx ? *ctx : kZero;
@@ -170,7 +182,7 @@ fxClaim modernLink3(modernFx fx, const modernCall& a, const fxCtx* ctx) {
     default: return modernLink4(fx, a, &c);
   }
   G3 g{a, c.Audio.HasAudio ? fxEffectiveAudioMul(c) : 1.0, a.u * a.aspect * a.scale, a.v * a.scale,
-       a.c1.r, a.c1.g, a.c1.b, a.c2.r, a.c2.g, a.c2.b};
+       a.c1.r, a.c1.g, a.c1.b, a.c2.r, a.c2.g, a.c2.b, c};
   return {paint(g), true};
 }
 

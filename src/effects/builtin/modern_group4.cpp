@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "effects/builtin/modern_chain.h"
+#include "effects/builtin/modern_hoist.h"
 #include "effects/builtin/modern_layout_picks.h"
 #include "effects/builtin/modern_shade.h"
 
@@ -12,6 +13,7 @@ struct G4 {
   const modernCall& a;
   const modernLayoutPicks& picks;
   double am, x, y, r1, g1, b1;
+  const fxCtx& c;
 };
 
 rgb wisps(const G4& g) {
@@ -144,10 +146,32 @@ rgb spiders(const G4& g) {
   return tone(R * a.inten, G * a.inten, B * a.inten);
 }
 
+// The two nearest distances of stained() over the frame's cells around (pw, pv); false when they are not all
+// in the table.
+bool stainedNearest(const stainedHoist& h, double pw, double pv, double& F1, double& F2, double& gg) {
+  const stainedHoist::Cell* block = h.grid.around(floorToI64(pw), floorToI64(pv));
+  if (!block) return false;
+  for (std::int64_t i = 0; i < 3; ++i) {
+    for (std::int64_t j = 0; j < 3; ++j) {
+      const stainedHoist::Cell& cell = block[i * h.grid.w + j];
+      double d = fhypot(pw - cell.px, pv - cell.py);
+      if (d < F1) {
+        F2 = F1;
+        F1 = d;
+        gg = cell.gg;
+      } else if (d < F2) {
+        F2 = d;
+      }
+    }
+  }
+  return true;
+}
+
 rgb stained(const G4& g) {
   const modernCall& a = g.a;
   double t = a.t;
-  double pw = 3.2 * g.x + 0.15 * fsin(0.2 * t), pv = 3.2 * g.y + 0.15 * fcos(0.17 * t);
+  const stainedHoist* h = modernHoisted<stainedHoist>(g.c, a);
+  double pw = 3.2 * g.x + (h ? h->dw : 0.15 * fsin(0.2 * t)), pv = 3.2 * g.y + (h ? h->dv : 0.15 * fcos(0.17 * t));
   const modernPick& o = g.picks.windowOrDoor;
   if (o.ok) {
     pw = pw + o.mx * a.aspect * a.scale * 0.15;
@@ -155,7 +179,8 @@ rgb stained(const G4& g) {
   }
   double F1 = 9, F2 = 9, gg = 0;
   std::int64_t fw = floorToI64(pw), fv = floorToI64(pv);
-  for (std::int64_t i = -1; i <= 1; ++i) {
+  const bool hoisted = h && stainedNearest(*h, pw, pv, F1, F2, gg);
+  for (std::int64_t i = -1; i <= 1 && !hoisted; ++i) {
     for (std::int64_t j = -1; j <= 1; ++j) {
       std::int64_t m = wrapAddI64(fw, j), n = wrapAddI64(fv, i);
       double px = static_cast<double>(m) + 0.5 + 0.38 * fsin(6.28 * hash2(m, n) + 0.25 * t);
@@ -164,7 +189,7 @@ rgb stained(const G4& g) {
       if (d < F1) {
         F2 = F1;
         F1 = d;
-        gg = hash2(3 * m + 1, 5 * n + 2);
+        gg = hash2(wrapAddI64(wrapMulI64(3, m), 1), wrapAddI64(wrapMulI64(5, n), 2));
       } else if (d < F2) {
         F2 = d;
       }
@@ -255,6 +280,17 @@ rgb64 jewelAutumn(double p) {
   return kAutumn[3];
 }
 
+bool prepareStained(double t, double scale, double aspect, stainedHoist& h) {
+  h.dw = 0.15 * fsin(0.2 * t), h.dv = 0.15 * fcos(0.17 * t);
+  auto fill = [&](stainedHoist::Cell& cell, std::int64_t m, std::int64_t n) {
+    cell.px = static_cast<double>(m) + 0.5 + 0.38 * fsin(6.28 * hash2(m, n) + 0.25 * t);
+    cell.py = static_cast<double>(n) + 0.5 + 0.38 * fcos(6.28 * hash2(n, wrapAddI64(m, 7)) + 0.21 * t);
+    cell.gg = hash2(wrapAddI64(wrapMulI64(3, m), 1), wrapAddI64(wrapMulI64(5, n), 2));
+  };
+  // The pane over the surface, moved by up to a window's width by the outline it sits on.
+  return h.grid.build(-2, truncToI64(3.35 * aspect * scale) + 3, -2, truncToI64(3.35 * scale) + 3, fill);
+}
+
 fxClaim modernLink4(modernFx fx, const modernCall& a, const fxCtx* ctx) {
   static const fxCtx kZero;
   const fxCtx& c = ctx ? *ctx : kZero;
@@ -272,7 +308,8 @@ fxClaim modernLink4(modernFx fx, const modernCall& a, const fxCtx* ctx) {
     default: return modernLink5(fx, a, &c);
   }
   modernLayoutPicks scratch;
-  G4 g{a, modernPicksOf(c, scratch), fxEffectiveAudioMul(c), a.u * a.aspect * a.scale, a.v * a.scale, a.c1.r, a.c1.g, a.c1.b};
+  G4 g{a,         modernPicksOf(c, scratch), fxEffectiveAudioMul(c), a.u * a.aspect * a.scale, a.v * a.scale, a.c1.r,
+       a.c1.g, a.c1.b, c};
   return {paint(g), true};
 }
 

@@ -1,14 +1,23 @@
 // The fifth group of modern effects: night and celebration looks.
+#include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "base/math_constants.h"
 #include "effects/core/audio_reactive.h"
 #include "effects/builtin/modern_chain.h"
+#include "effects/builtin/modern_hoist.h"
 #include "effects/builtin/modern_layout_picks.h"
 #include "effects/builtin/modern_shade.h"
 
 namespace lw {
 namespace {
+
+// A spark's glow 1.6 F fexp(-d2 / 0.00035) is exactly 0 once d2 / 0.00035 passes 16, that is d2 > 0.0056; a
+// squared offset along one axis above this bound (16.3 times 0.00035) proves it, whatever the other axis adds.
+constexpr double kFireworksReach = 0.0057;
+// Half the height of the rows a spark can reach: sqrt(0.0057) plus room for rounding.
+constexpr double kFireworksBandReach = 0.0755;
 
 struct G5 {
   const modernCall& a;
@@ -133,12 +142,15 @@ rgb moonbats(const G5& g) {
     double m = 0.8 - 0.25 * fbm(8 * mx + 3, 8 * my) - 0.12 * d / M;
     R = g.r1 * m, G = g.g1 * m, B = 0.95 * g.b1 * m;
   }
+  const moonbatsHoist* pre = modernHoisted<moonbatsHoist>(g.c, a);  // the bats' flight, when the frame has it
   for (int i = 0; i < 5; ++i) {
+    const std::size_t n = static_cast<std::size_t>(i);
     double h = hash2(i, 5);
-    double bx = fract(4 * h + (0.05 + 0.03 * h) * t) * (1.4 * a.aspect + 0.4) - 0.2 - 0.2 * a.aspect;
-    double by = 0.5 + 0.25 * fsin(0.5 * t + 2 * i) + 0.5 * (h - 0.5);
+    double bx = pre ? pre->bx[n]
+                    : fract(4 * h + (0.05 + 0.03 * h) * t) * (1.4 * a.aspect + 0.4) - 0.2 - 0.2 * a.aspect;
+    double by = pre ? pre->by[n] : 0.5 + 0.25 * fsin(0.5 * t + 2 * i) + 0.5 * (h - 0.5);
     double dx = (a.u * a.aspect - bx) / 0.07, dy = (a.v - by) / 0.07;
-    double w = fsin((2 * h + 7) * t + i);
+    double w = pre ? pre->w[n] : fsin((2 * h + 7) * t + i);
     double ax = std::fabs(dx);
     bool wings = ax < 1.8 && std::fabs(dy + 0.8 * ax * w - 0.25 * ax) < 0.18 * (1.8 - ax) / 1.8 + 0.04;
     bool body = sq(dx / 0.35) + sq(dy / 0.3) < 1;
@@ -152,6 +164,7 @@ rgb fireflies(const G5& g) {
   double t = a.t;
   modernLayoutPicks scratch;
   const modernPick& lamp = modernPicksOf(g.c, scratch).lampOrScreen;
+  const firefliesHoist* pre = modernHoisted<firefliesHoist>(g.c, a);  // the fireflies, when the frame has them
   double R = 0, G = 0, B = 0;
   for (int n = 0; n < 3; ++n) {
     double Gd = 1 + 0.7 * n;
@@ -161,11 +174,13 @@ rgb fireflies(const G5& g) {
       q = q + 0.1 * lamp.mv * a.scale;
     }
     std::int64_t i = floorToI64(p), j = floorToI64(q);
-    double h = hash2(wrapAddI64(i, 31 * n), j);
-    double fx = static_cast<double>(i) + 0.5 + 0.35 * fsin(30 * h + 0.6 * t);
-    double fy = static_cast<double>(j) + 0.5 + 0.35 * fcos(0.5 * t + 17 * h);
+    const firefliesHoist::Cell* cell = pre ? pre->layer[static_cast<std::size_t>(n)].around(i, j) : nullptr;
+    if (cell) cell += pre->layer[static_cast<std::size_t>(n)].w + 1;  // the middle of the block
+    double h = cell ? cell->h : hash2(wrapAddI64(i, 31 * n), j);
+    double fx = cell ? cell->fx : static_cast<double>(i) + 0.5 + 0.35 * fsin(30 * h + 0.6 * t);
+    double fy = cell ? cell->fy : static_cast<double>(j) + 0.5 + 0.35 * fcos(0.5 * t + 17 * h);
     double e = sq(p - fx) + sq(q - fy);
-    double b = smooth(0.2, 0.8, 0.5 + 0.5 * fsin(0.9 * t + 40 * h));
+    double b = cell ? cell->b : smooth(0.2, 0.8, 0.5 + 0.5 * fsin(0.9 * t + 40 * h));
     double c = fexp(-e / 0.004) * b * (1 + 0.2 * (g.am - 1));
     double gl = 0.25 * fexp(-e / 0.03) * b;
     R += (0.5 * gl + c) * g.r1 + 0.3 * c;
@@ -175,8 +190,37 @@ rgb fireflies(const G5& g) {
   return tone(R * a.inten + 0.004, G * a.inten + 0.008, B * a.inten + 0.012);
 }
 
+// The hoisted form of fireworks(): shells and sparks from the frame, and only the sparks of the pixel's band
+// whose squared distance along x leaves their glow non-zero.
+rgb fireworksHoisted(const G5& g, const fireworksHoist& h) {
+  const modernCall& a = g.a;
+  double R = 0, G = 0, B = 0;
+  double ux = a.u * a.aspect;
+  const std::size_t band = static_cast<std::size_t>(std::min(a.v * fireworksHoist::kBands, 255.0));
+  for (const fireworksHoist::Shell& sh : h.shell) {
+    if (sh.rocket) {
+      double d = fhypot(ux - sh.bx, a.v - sh.ry);
+      double f = fexp(-d * d / 0.0004);
+      R += f, G += 0.85 * f, B += 0.6 * f;
+      continue;
+    }
+    for (std::uint64_t m = sh.band[band]; m; m &= m - 1) {
+      const int s = std::countr_zero(m);
+      double dx2 = sq(ux - sh.sx[s]);
+      if (dx2 > kFireworksReach) continue;
+      double w = 1.6 * sh.F * fexp(-(dx2 + sq(a.v - sh.sy[s])) / 0.00035);
+      R += sh.J.r * w, G += sh.J.g * w, B += sh.J.b * w;
+    }
+  }
+  double A = 1 + 0.4 * (g.am - 1);
+  return tone((R * a.inten + 0.003) * A, (G * a.inten + 0.003) * A, (B * a.inten + 0.01) * A);
+}
+
 rgb fireworks(const G5& g) {
   const modernCall& a = g.a;
+  if (const fireworksHoist* h = modernHoisted<fireworksHoist>(g.c, a)) {
+    if (std::isfinite(a.u) && a.v >= 0 && a.v <= 1) return fireworksHoisted(g, *h);
+  }
   double R = 0, G = 0, B = 0;
   double ux = a.u * a.aspect;
   for (int k = 0; k < 3; ++k) {
@@ -266,6 +310,74 @@ rgb tombstones(const G5& g) {
 }
 
 }  // namespace
+
+bool prepareFireworks(double t, double aspect, fireworksHoist& h) {
+  for (int k = 0; k < 3; ++k) {
+    fireworksHoist::Shell& sh = h.shell[static_cast<std::size_t>(k)];
+    double T = 3.2 * k / 3 + t;
+    std::int64_t c = floorToI64(T / 3.2);
+    double phi = (T - 3.2 * static_cast<double>(c)) / 3.2;
+    double h1 = hash2(c, k + 3), h2 = hash2(wrapAddI64(c, 50), k + 9);
+    double bx = (0.15 + 0.7 * h1) * aspect, by = 0.2 + 0.35 * h2;
+    if (phi < 0.18) {
+      sh.rocket = true;
+      sh.bx = bx, sh.ry = 1 - (phi / 0.18) * (1 - by);
+      continue;
+    }
+    sh.J = jewel(static_cast<double>(c) + k);
+    double e = (phi - 0.18) / 0.82;
+    double Q = 0.32 * (1 - fexp(-4 * e));
+    sh.F = sq(1 - e);
+    for (int i = 0; i < 2; ++i) {
+      double rho = (1 - 0.4 * i) * Q;
+      for (int s = 0; s < 22; ++s) {
+        double al = s / 22.0 * 2 * kPi + 0.14 * i;
+        const std::size_t n = static_cast<std::size_t>(22 * i + s);
+        sh.sx[n] = bx + 0.9 * rho * fcos(al), sh.sy[n] = by + 0.9 * rho * fsin(al) + 0.12 * e * e;
+        if (!std::isfinite(sh.sx[n]) || !std::isfinite(sh.sy[n])) return false;
+        // The band of rows v in [b, b + 1) / kBands holds the spark when they lie within its reach.
+        for (int b = 0; b < fireworksHoist::kBands; ++b) {
+          double lo = double(b) / fireworksHoist::kBands, hi = double(b + 1) / fireworksHoist::kBands;
+          if (sh.sy[n] >= lo - kFireworksBandReach && sh.sy[n] <= hi + kFireworksBandReach) {
+            sh.band[static_cast<std::size_t>(b)] |= std::uint64_t{1} << n;
+          }
+        }
+      }
+    }
+  }
+  return true;
+}
+
+bool prepareMoonbats(double t, double aspect, moonbatsHoist& pre) {
+  for (int i = 0; i < 5; ++i) {
+    const std::size_t n = static_cast<std::size_t>(i);
+    double h = hash2(i, 5);
+    pre.bx[n] = fract(4 * h + (0.05 + 0.03 * h) * t) * (1.4 * aspect + 0.4) - 0.2 - 0.2 * aspect;
+    pre.by[n] = 0.5 + 0.25 * fsin(0.5 * t + 2 * i) + 0.5 * (h - 0.5);
+    pre.w[n] = fsin((2 * h + 7) * t + i);
+  }
+  return true;
+}
+
+bool prepareFireflies(double t, double scale, double aspect, firefliesHoist& pre) {
+  for (int n = 0; n < 3; ++n) {
+    double Gd = 1 + 0.7 * n;
+    auto fill = [&](firefliesHoist::Cell& cell, std::int64_t i, std::int64_t j) {
+      cell.h = hash2(wrapAddI64(i, 31 * n), j);
+      double h = cell.h;
+      cell.fx = static_cast<double>(i) + 0.5 + 0.35 * fsin(30 * h + 0.6 * t);
+      cell.fy = static_cast<double>(j) + 0.5 + 0.35 * fcos(0.5 * t + 17 * h);
+      cell.b = smooth(0.2, 0.8, 0.5 + 0.5 * fsin(0.9 * t + 40 * h));
+    };
+    // The cells a surface reaches, with room for the lamp's pull (up to a tenth of the surface).
+    std::int64_t top = floorToI64(0.05 * n * t);
+    if (!pre.layer[static_cast<std::size_t>(n)].build(-2, truncToI64((2 * Gd + 0.1) * aspect * scale) + 3, top - 2,
+                                                       top + truncToI64((2 * Gd + 0.1) * scale) + 3, fill)) {
+      return false;
+    }
+  }
+  return true;
+}
 
 fxClaim modernLink5(modernFx fx, const modernCall& a, const fxCtx* ctx) {
   static const fxCtx kZero;

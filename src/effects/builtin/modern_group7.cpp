@@ -483,8 +483,10 @@ fxClaim modernLink7(modernFx fx, const modernCall& a, const fxCtx* ctx) {
   }
   double am = fxEffectiveAudioMul(c);
   double xc = (a.u - 0.5) * a.aspect, yc = a.v - 0.5;
+  // Only the looks drawn round the centre read the angle; the others skip its atan2.
+  const bool angular = paint == analogClock || paint == radar || paint == tunnel || paint == wormhole;
   G7 g{a,  c,  am, 1 + (am - 1) * 0.2, 1 + (am - 1) * 0.15, 1 + (am - 1) * 0.1, a.u * a.aspect * a.scale,
-       a.v * a.scale, xc, yc, std::sqrt(xc * xc + yc * yc), std::atan2(yc, xc)};
+       a.v * a.scale, xc, yc, std::sqrt(xc * xc + yc * yc), angular ? std::atan2(yc, xc) : 0.0};
   return {paint(g), true};
 }
 

@@ -9,6 +9,7 @@
 #include "base/math_constants.h"
 #include "effects/builtin/modern_cells.h"
 #include "effects/builtin/modern_chain.h"
+#include "effects/builtin/modern_hoist.h"
 #include "effects/builtin/modern_shade.h"
 #include "effects/families/physsim/phys_ramps.h"
 
@@ -41,6 +42,18 @@ struct P8 {
   const modernCall& a;
   const modernCellFrame* cells;
   double X, Y;
+  const modernHoistFrame* hoist;
+
+  // The effect's per-frame invariants when the frame was prepared for this call.
+  template <class T>
+  const T* hoisted() const {
+    return hoist ? hoist->For<T>(a) : nullptr;
+  }
+  // Lookup i of a Voronoi look: from the frame's tile when there is one.
+  voronoiResult voronoi(int i, double x, double y) const {
+    const voronoiHoist* h = hoisted<voronoiHoist>();
+    return h ? voronoi2Prepared(x, y, &h->tile[static_cast<std::size_t>(i)]) : voronoi2(x, y);
+  }
 };
 
 rgb out(const P8& p, double R, double G, double B) {
@@ -53,21 +66,32 @@ std::size_t pick(double h, int n) {
   return static_cast<std::size_t>(std::clamp<std::int64_t>(truncToI64(n * h), 0, n - 1));
 }
 
+// The fog's light direction (from above, swaying) and the centre of its glow.
+void fogLight(double t, volumetricFogHoist& out) {
+  double lx = 0.3 * fsin(0.08 * t);
+  double len = std::hypot(lx, -1.0);
+  out.Lx = lx / len, out.Ly = -1 / len;
+  out.cx = 0.5 + 0.15 * fsin(0.11 * t);
+}
+
 rgb volumetricFog(const P8& p) {
   const modernCall& a = p.a;
   double t = a.t, u = a.u, v = a.v, X = p.X, Y = p.Y;
   double D = clamp01((0.55 + 0.6 * fbm(0.9 * X + 0.07 * t, 0.9 * Y - 0.04 * t) +
                       0.25 * fbm(2.1 * X - 0.05 * t, 2.1 * Y + 0.08 * t)) *
                      std::exp(-3.5 * v));
-  double lx = 0.3 * fsin(0.08 * t);
-  double len = std::hypot(lx, -1.0);
-  double Lx = lx / len, Ly = -1 / len;
+  volumetricFogHoist fr;  // the light and glow of the frame
+  if (const volumetricFogHoist* pre = p.hoisted<volumetricFogHoist>()) {
+    fr = *pre;
+  } else {
+    fogLight(t, fr);
+  }
+  const double Lx = fr.Lx, Ly = fr.Ly;
   double c = clamp01(-(2 * a.aspect * (u - 0.5) * Lx + 2 * (v - 0.5) * Ly));
   double ph = miePhase(c, 0.65);
   double T = beer(0.6 * D, 2 * D + 3.2);
   double S = (0.22 + 3.2 * ph) * D * (1 - T);
-  double cx = 0.5 + 0.15 * fsin(0.11 * t);
-  double d = fhypot((u - cx) * a.aspect, v - 0.1) / (0.6 + 0.3 * a.scale);
+  double d = fhypot((u - fr.cx) * a.aspect, v - 0.1) / (0.6 + 0.3 * a.scale);
   double G = std::exp(-4 * d * d);
   rgb F = rgb{0.8f, 0.87f, 0.95f}.mix(rgb{0.98f, 0.92f, 0.72f}, static_cast<float>(clamp01(1.2 * G)));
   if (isSet(a.c1)) F = F.mix(a.c1, 0.25f);
@@ -79,18 +103,24 @@ rgb volumetricFog(const P8& p) {
 rgb bioluminescence(const P8& p) {
   const modernCall& a = p.a;
   double t = a.t, R = 0, G = 0, B = 0;
+  const bioluminescenceHoist* pre = p.hoisted<bioluminescenceHoist>();
   for (int k = 0; k < 3; ++k) {
+    const bioluminescenceHoist::Layer* L = pre ? &pre->layer[static_cast<std::size_t>(k)] : nullptr;
     double f = (3 + 2 * k) * a.scale, e = (0.04 + 0.025 * k) * t;
-    double x = p.X * f + 0.7 * e + 0.3 * fsin(k + 0.11 * t);
-    double y = p.Y * f - e + 0.2 * fcos(0.09 * t + 2 * k);
+    double x = p.X * f + 0.7 * e + (L ? L->sx : 0.3 * fsin(k + 0.11 * t));
+    double y = p.Y * f - e + (L ? L->cy : 0.2 * fcos(0.09 * t + 2 * k));
     const modernCellTile* tile = p.cells ? p.cells->tiles[k].get() : nullptr;
     voronoiResult vr = voronoi2Prepared(x, y, tile);
-    double h = hash2(wrapAddI64(floorToI64(x), 37 * k), wrapAddI64(floorToI64(y), 53 * k));
-    double pulse = 0.4 + 0.6 * std::pow(0.5 + 0.5 * fsin(20 * h + (0.8 + 1.2 * h) * t), 3);
+    const bioluminescenceHoist::Cell* cell = L ? L->grid.around(floorToI64(x), floorToI64(y)) : nullptr;
+    if (cell) cell += L->grid.w + 1;  // the middle of the block: the pixel's own cell
+    double h = cell ? cell->h : hash2(wrapAddI64(floorToI64(x), 37 * k), wrapAddI64(floorToI64(y), 53 * k));
+    double pulse = cell ? cell->pulse : 0.4 + 0.6 * std::pow(0.5 + 0.5 * fsin(20 * h + (0.8 + 1.2 * h) * t), 3);
     double w = std::exp(-16 * vr.nearest * vr.nearest) * pulse * (0.5 + 0.5 / (k + 1));
     double r, g, b;
     if (isSet(a.c1)) {
       r = 0.4 * a.c1.r, g = 0.6 * a.c1.g, b = a.c1.b;
+    } else if (cell) {
+      r = cell->r, g = cell->g, b = cell->b;
     } else {
       // The hue wraps round the colour circle, so the cells keep cycling however long the show runs.
       double q = fract(0.5 + 0.4 * h + 0.003 * t);
@@ -128,6 +158,17 @@ rgb caustics(const P8& p) {
   return out(p, W.r + 1.2 * g, W.g + 1.15 * g, W.b + g);
 }
 
+// The light of fluidMetal(): its unit direction and the half vector towards a viewer straight above.
+void fluidMetalLight(double t, fluidMetalHoist& out) {
+  double lx = 0.5 * fcos(0.25 * t), ly = 0.3 * fsin(0.19 * t), lz = 0.8;
+  double ll = std::sqrt(lx * lx + ly * ly + lz * lz);
+  lx /= ll, ly /= ll, lz /= ll;
+  double hx = lx / 2, hy = ly / 2, hz = (lz + 1) / 2;
+  double hl = std::sqrt(hx * hx + hy * hy + hz * hz);
+  hx /= hl, hy /= hl, hz /= hl;
+  out = {lx, ly, lz, hx, hy, hz};
+}
+
 rgb fluidMetal(const P8& p) {
   const modernCall& a = p.a;
   double t = a.t, X = p.X, Y = p.Y;
@@ -139,13 +180,14 @@ rgb fluidMetal(const P8& p) {
   double ny = -(H(X, Y + 0.004) - H(X, Y - 0.004)) / 0.008;
   double nl = std::sqrt(nx * nx + ny * ny + 1);
   double Nx = nx / nl, Ny = ny / nl, Nz = 1 / nl;
-  double lx = 0.5 * fcos(0.25 * t), ly = 0.3 * fsin(0.19 * t), lz = 0.8;
-  double ll = std::sqrt(lx * lx + ly * ly + lz * lz);
-  lx /= ll, ly /= ll, lz /= ll;
+  fluidMetalHoist light;
+  if (const fluidMetalHoist* pre = p.hoisted<fluidMetalHoist>()) {
+    light = *pre;
+  } else {
+    fluidMetalLight(t, light);
+  }
+  const double lx = light.lx, ly = light.ly, lz = light.lz, hx = light.hx, hy = light.hy, hz = light.hz;
   double diffuse = clamp01(Nx * lx + Ny * ly + Nz * lz);
-  double hx = lx / 2, hy = ly / 2, hz = (lz + 1) / 2;
-  double hl = std::sqrt(hx * hx + hy * hy + hz * hz);
-  hx /= hl, hy /= hl, hz /= hl;
   double spec = 1.8 * std::pow(clamp01(Nx * hx + Ny * hy + Nz * hz), 80);
   double fres = schlickFresnel(clamp01(Nz), 0.6);
   rgb M = isSet(a.c1) ? a.c1 : rgb{0.72f, 0.74f, 0.76f};
@@ -158,10 +200,11 @@ rgb aurora(const P8& p) {
   const modernCall& a = p.a;
   double t = a.t, X = p.X, v = a.v, R = 0, G = 0, B = 0;
   bool tint = isSet(a.c1);
+  const auroraHoist* pre = p.hoisted<auroraHoist>();
   for (int k = 0; k < 4; ++k) {
     double fk = 12 + 4 * k;
     double n = 0.25 * fbm((0.8 + 0.3 * k) * X + (0.06 + 0.02 * k) * t, 3 * k);
-    double d = v - (0.2 + 0.12 * k + 0.08 * fsin(2 * k + (0.14 + 0.05 * k) * t)) - n;
+    double d = v - (pre ? pre->base[static_cast<std::size_t>(k)] : 0.2 + 0.12 * k + 0.08 * fsin(2 * k + (0.14 + 0.05 * k) * t)) - n;
     double w = clamp01(1 - 6 * d) * smooth(0, 0.35, d + 0.35) *
                (0.5 + 0.5 * fsin(fk * X + (0.3 + 0.1 * k) * t + 5 * n)) *
                (0.6 + 0.4 * fsin(1.3 * fk * X + (0.25 + 0.08 * k) * t)) * (0.5 + 0.5 / (k + 1));
@@ -309,7 +352,7 @@ rgb lavaFloor(const P8& p) {
   double t = a.t;
   double f = clamp01(1.8 * a.v + 0.3);
   double x = 3.2 * p.X, y = 2.8 * p.Y;
-  double E = voronoi2(x + 0.01 * t, y + 0.008 * t).gap;
+  double E = p.voronoi(0, x + 0.01 * t, y + 0.008 * t).gap;
   double crack = smooth(0.14 * f, 0, E) * (0.7 + 0.3 * fsin(0.35 * t + 0.5 * x));
   double heat = clamp01(0.5 + 0.5 * fbm(0.5 * x - 0.3 * t, 0.5 * y) + 0.3 * (1 - f));
   rgb L = physLavaRamp(heat);
@@ -353,8 +396,8 @@ rgb phosphene(const P8& p) {
 rgb biomechanic(const P8& p) {
   const modernCall& a = p.a;
   double t = a.t, x = 3.5 * p.X, y = 3.5 * p.Y;
-  double F = voronoi2(x + 0.05 * t, y + 0.04 * t).nearest;
-  double E = voronoi2(2.1 * x - 0.03 * t, 2.1 * y + 0.02 * t).gap;
+  double F = p.voronoi(0, x + 0.05 * t, y + 0.04 * t).nearest;
+  double E = p.voronoi(1, 2.1 * x - 0.03 * t, 2.1 * y + 0.02 * t).gap;
   double tube = 0.8 * std::exp(-sq(F - 0.25) / 0.01) * (0.5 + 0.5 * fsin(30 * F - 5 * t));
   double n = 0.5 + 0.5 * fbm(2.4 * p.X + 0.06 * t, 2.4 * p.Y - 0.05 * t);
   double rivet = 0;
@@ -370,7 +413,7 @@ rgb biomechanic(const P8& p) {
 rgb crystalline(const P8& p) {
   const modernCall& a = p.a;
   double t = a.t, x = 4.5 * p.X, y = 4.5 * p.Y;
-  double E = voronoi2(x, y).gap;
+  double E = p.voronoi(0, x, y).gap;
   std::int64_t gx = floorToI64(x), gy = floorToI64(y);
   double h = hash2(gx, gy), h5 = hash2(wrapAddI64(gx, 5), gy);
   double u2 = a.u + 0.015 * (h - 0.5) * (1 - 2 * E), v2 = a.v + 0.015 * (h5 - 0.5) * (1 - 2 * E);
@@ -418,7 +461,22 @@ rgb frostedGlass(const P8& p) {
   }
   std::int64_t i = truncToI64(22 * u * a.aspect);
   double drops = 0;
-  for (int k = 0; k < 8; ++k) {
+  const frostedGlassHoist* pre = p.hoisted<frostedGlassHoist>();
+  const std::array<frostedGlassHoist::Drop, 8>* col = nullptr;  // the column's drops, when the frame has them
+  if (pre && i >= pre->i0 && i < pre->i0 + static_cast<std::int64_t>(pre->columns.size()) && std::isfinite(u) &&
+      std::isfinite(v)) {
+    col = &pre->columns[static_cast<std::size_t>(i - pre->i0)];
+  }
+  for (int k = 0; k < 8 && col; ++k) {
+    // A drop more than about 12 rows of drops away adds exp's exact 0.
+    const frostedGlassHoist::Drop& q = (*col)[static_cast<std::size_t>(k)];
+    if (q.h < 0.45) continue;
+    double dy = 18 * (v - q.y) + k;
+    if (dy * dy > 155) continue;
+    double d = fhypot(22 * a.aspect * (u - q.x), dy);
+    drops += 0.5 * q.h * std::exp(-5 * d * d);
+  }
+  for (int k = 0; k < 8 && !col; ++k) {
     double h = hash2(i, k + 7);
     if (h < 0.45) continue;
     double y = fract(3 * h + (0.03 + 0.06 * h) * t);
@@ -434,11 +492,13 @@ rgb frostedGlass(const P8& p) {
 rgb quantumField(const P8& p) {
   const modernCall& a = p.a;
   double t = a.t, R = 0, G = 0, B = 0;
+  const quantumFieldHoist* pre = p.hoisted<quantumFieldHoist>();  // the sources, when the frame has them
   for (int k = 0; k < 5; ++k) {
-    double sx = 0.5 + 0.42 * fcos(1.3 * k + 0.17 * t * (1 + 0.2 * k));
-    double sy = 0.5 + 0.42 * fsin(0.13 * t * (1 + 0.15 * k) + 0.9 * k);
+    const std::size_t n = static_cast<std::size_t>(k);
+    double sx = pre ? pre->sx[n] : 0.5 + 0.42 * fcos(1.3 * k + 0.17 * t * (1 + 0.2 * k));
+    double sy = pre ? pre->sy[n] : 0.5 + 0.42 * fsin(0.13 * t * (1 + 0.15 * k) + 0.9 * k);
     double r = fhypot((a.u - sx) * a.aspect, a.v - sy);
-    double ph = (18 + 3 * k) * r - (2 + 0.4 * k) * t;
+    double ph = (18 + 3 * k) * r - (pre ? pre->drift[n] : (2 + 0.4 * k) * t);
     double amp = std::exp(-2.5 * r) * fsin(ph);
     double q = fsin(1.2 * k + ph);
     R += amp * (0.5 + 0.5 * fsin(q + k));
@@ -456,7 +516,7 @@ rgb solarSurface(const P8& p) {
   const modernCall& a = p.a;
   double t = a.t, X = p.X, Y = p.Y;
   double x = 7 * X + 0.04 * t, y = 7 * Y + 0.03 * t;
-  double E = voronoi2(x, y).gap;
+  double E = p.voronoi(0, x, y).gap;
   double cell = 0.55 + 0.45 * hash2(floorToI64(x), floorToI64(y));
   double lane = smooth(0.06, 0, E);
   double ang = std::atan2(Y - 0.5, 0.5 * (X - 0.5));
@@ -470,7 +530,7 @@ rgb solarSurface(const P8& p) {
 
 }  // namespace
 
-fxClaim modernLink8(modernFx fx, const modernCall& a, const modernCellFrame* cells) {
+fxClaim modernLink8(modernFx fx, const modernCall& a, const modernCellFrame* cells, const modernHoistFrame* hoist) {
   using F = rgb (*)(const P8&);
   F paint = nullptr;
   switch (fx) {
@@ -495,8 +555,94 @@ fxClaim modernLink8(modernFx fx, const modernCall& a, const modernCellFrame* cel
     case modernFx::M2SolarSurface: paint = solarSurface; break;
     default: return {};
   }
-  P8 p{a, cells, a.u * a.aspect * a.scale, a.v * a.scale};
+  P8 p{a, cells, a.u * a.aspect * a.scale, a.v * a.scale, hoist};
   return {paint(p), true};
+}
+
+bool prepareVoronoiLook(modernFx fx, double t, double scale, double aspect, voronoiHoist& h) {
+  // The lookups' coordinates at the surface's corners (X from 0 to aspect * scale, Y from 0 to scale).
+  const double X = aspect * scale, Y = scale;
+  switch (fx) {
+    case modernFx::M2Biomechanic:
+      return buildCellTile(0.05 * t, 3.5 * X + 0.05 * t, 0.04 * t, 3.5 * Y + 0.04 * t, h.tile[0]) &&
+             buildCellTile(-0.03 * t, 2.1 * (3.5 * X) - 0.03 * t, 0.02 * t, 2.1 * (3.5 * Y) + 0.02 * t, h.tile[1]);
+    case modernFx::M2Crystalline: return buildCellTile(0, 4.5 * X, 0, 4.5 * Y, h.tile[0]);
+    case modernFx::M2LavaFloor: return buildCellTile(0.01 * t, 3.2 * X + 0.01 * t, 0.008 * t, 2.8 * Y + 0.008 * t, h.tile[0]);
+    case modernFx::M2SolarSurface: return buildCellTile(0.04 * t, 7 * X + 0.04 * t, 0.03 * t, 7 * Y + 0.03 * t, h.tile[0]);
+    default: return false;
+  }
+}
+
+bool prepareBioluminescence(double t, double scale, double aspect, bioluminescenceHoist& pre) {
+  for (int k = 0; k < 3; ++k) {
+    bioluminescenceHoist::Layer& L = pre.layer[static_cast<std::size_t>(k)];
+    L.sx = 0.3 * fsin(k + 0.11 * t), L.cy = 0.2 * fcos(0.09 * t + 2 * k);
+    double f = (3 + 2 * k) * scale, e = (0.04 + 0.025 * k) * t;
+    double x0 = 0.7 * e + L.sx, x1 = aspect * scale * f + 0.7 * e + L.sx;
+    double y0 = -e + L.cy, y1 = scale * f - e + L.cy;
+    auto fill = [&](bioluminescenceHoist::Cell& cell, std::int64_t i, std::int64_t j) {
+      double h = hash2(wrapAddI64(i, 37 * k), wrapAddI64(j, 53 * k));
+      cell.h = h;
+      cell.pulse = 0.4 + 0.6 * std::pow(0.5 + 0.5 * fsin(20 * h + (0.8 + 1.2 * h) * t), 3);
+      double q = fract(0.5 + 0.4 * h + 0.003 * t);
+      cell.r = clamp01(std::fabs(6 * q - 3) - 1);
+      cell.g = clamp01(2 - std::fabs(6 * q - 2));
+      cell.b = clamp01(2 - std::fabs(6 * q - 4));
+    };
+    if (!(std::fabs(x1) < 1e12 && std::fabs(y0) < 1e12 && std::fabs(y1) < 1e12) ||
+        !L.grid.build(floorToI64(x0) - 2, floorToI64(x1) + 2, floorToI64(std::min(y0, y1)) - 2,
+                      floorToI64(std::max(y0, y1)) + 2, fill)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool prepareQuantumField(double t, quantumFieldHoist& pre) {
+  for (int k = 0; k < 5; ++k) {
+    const std::size_t n = static_cast<std::size_t>(k);
+    pre.sx[n] = 0.5 + 0.42 * fcos(1.3 * k + 0.17 * t * (1 + 0.2 * k));
+    pre.sy[n] = 0.5 + 0.42 * fsin(0.13 * t * (1 + 0.15 * k) + 0.9 * k);
+    pre.drift[n] = (2 + 0.4 * k) * t;
+  }
+  return true;
+}
+
+bool prepareFluidMetal(double t, fluidMetalHoist& pre) {
+  fluidMetalLight(t, pre);
+  return true;
+}
+
+bool prepareVolumetricFog(double t, volumetricFogHoist& pre) {
+  fogLight(t, pre);
+  return true;
+}
+
+bool prepareFrostedGlass(double t, double aspect, frostedGlassHoist& pre) {
+  // The columns a surface reaches (u in 0..1), one to spare on each side.
+  std::int64_t n = truncToI64(22 * aspect) + 3;
+  if (n > 1 << 16) return false;
+  pre.i0 = -1;
+  pre.columns.assign(static_cast<std::size_t>(n), {});
+  for (std::int64_t c = 0; c < n; ++c) {
+    std::int64_t i = pre.i0 + c;
+    for (int k = 0; k < 8; ++k) {
+      frostedGlassHoist::Drop& q = pre.columns[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)];
+      double h = hash2(i, k + 7);
+      q.h = h;
+      if (h < 0.45) continue;
+      q.y = fract(3 * h + (0.03 + 0.06 * h) * t);
+      q.x = static_cast<double>(i) / 22 / aspect + 0.015 * (hash2(wrapAddI64(i, 7), k) - 0.5);
+    }
+  }
+  return true;
+}
+
+bool prepareAurora(double t, auroraHoist& pre) {
+  for (int k = 0; k < 4; ++k) {
+    pre.base[static_cast<std::size_t>(k)] = 0.2 + 0.12 * k + 0.08 * fsin(2 * k + (0.14 + 0.05 * k) * t);
+  }
+  return true;
 }
 
 fxClaim fxModern8(std::string_view id, double u, double v, double t, rgb c1, rgb c2, double scale, double inten,

@@ -115,7 +115,7 @@ fxClaim modernLive8(modernFx fx, const modernCall& in, const fxCtx& ctx) {
     }
   }
 
-  fxClaim r = modernLink8(fx, a, ctx.ModernCells);
+  fxClaim r = modernLink8(fx, a, ctx.ModernCells, ctx.ModernHoist);
   if (!r.ok) return r;
 
   // Room light where the room has depth.

@@ -17,6 +17,15 @@ void modernPrepareSurface(std::string_view id, double t, double scale, double as
     prep.cells = prepareModernCells(t, scale, aspect);
     ctx.ModernCells = prep.cells.get();
   }
+  ctx.ModernHoist = nullptr;
+  const modernFx fx = modernFxOf(id);
+  if (modernHoists(fx)) {
+    auto hoist = std::make_shared<modernHoistFrame>();
+    if (prepareModernHoist(fx, t, scale, aspect, *hoist)) {
+      prep.hoist = std::move(hoist);
+      ctx.ModernHoist = prep.hoist.get();
+    }
+  }
 }
 
 }  // namespace lw

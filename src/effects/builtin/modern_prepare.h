@@ -1,6 +1,7 @@
 // The modern library's per-surface preparation: what its effects would otherwise recompute at every pixel
 // of a surface (the lightning strike of the current slot, the bats' flight, the Voronoi tiles, the layout
-// outlines the effects sit on), made once per surface and frame before the rows fan out.
+// outlines the effects sit on, the heavy effects' per-frame invariants), made once per surface and frame
+// before the rows fan out.
 #pragma once
 
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "effects/builtin/modern_bats.h"
 #include "effects/builtin/modern_cells.h"
+#include "effects/builtin/modern_hoist.h"
 #include "effects/builtin/modern_layout_picks.h"
 #include "effects/builtin/modern_lightning.h"
 #include "effects/core/fx_ctx.h"
@@ -21,6 +23,7 @@ struct modernSurfacePrep {
   std::optional<modernBatsFrame> bats;
   std::shared_ptr<const modernCellFrame> cells;
   modernLayoutPicks picks;
+  std::shared_ptr<const modernHoistFrame> hoist;
 };
 
 // Prepares the modern fields of ctx for the surface's resolved effect id, its effect time (scene time times

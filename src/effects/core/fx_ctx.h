@@ -24,6 +24,7 @@ struct MarigoldPlan;
 struct modernBatsFrame;
 struct modernCellFrame;
 struct modernLayoutPicks;
+struct modernHoistFrame;
 struct nbFrame;
 struct demoRoomPlan;
 struct demoRoomTarget;
@@ -145,6 +146,8 @@ struct fxCtx {
   const modernCellFrame* ModernCells = nullptr;
   // The layout outlines the modern effects place themselves on, chosen once per surface from Layout.
   const modernLayoutPicks* ModernLayout = nullptr;
+  // Per-frame invariants of the surface's modern effect, computed once before the rows fan out.
+  const modernHoistFrame* ModernHoist = nullptr;
   const KiroFrame* KiroMissing = nullptr;
   const KiroFrame* KiroZever = nullptr;
   const KiroFrame* KiroMath = nullptr;

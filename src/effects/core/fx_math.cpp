@@ -55,25 +55,6 @@ double powLUT(const PowTable& table, double x) {
 double pow16(double x) { return powLUT(pow16Table, x); }
 double pow07(double x) { return powLUT(pow07Table, x); }
 
-double hash2(std::int64_t x, std::int64_t y) {
-  std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u;
-  h ^= h >> 13;
-  h *= 1274126177u;
-  h ^= h >> 16;
-  return static_cast<double>(h & 0xFFFFFFu) * (1.0 / 16777216.0);
-}
-
-double vnoise(double x, double y) {
-  double x0 = std::floor(x), y0 = std::floor(y);
-  double fx = x - x0, fy = y - y0;
-  double sx = fx * fx * (3 - 2 * fx);
-  double sy = fy * fy * (3 - 2 * fy);
-  std::int64_t xi = truncToI64(x0), yi = truncToI64(y0);
-  std::int64_t xi1 = wrapAddI64(xi, 1), yi1 = wrapAddI64(yi, 1);
-  double a = hash2(xi, yi), b = hash2(xi1, yi), c = hash2(xi, yi1), d = hash2(xi1, yi1);
-  return (a + (b - a) * sx) * (1 - sy) + (c + (d - c) * sx) * sy;
-}
-
 double fbm(double x, double y) {
   return vnoise(x, y) * 0.5 + vnoise(x * 2.03, y * 2.03) * 0.25 + vnoise(x * 4.1, y * 4.1) * 0.125 +
          vnoise(x * 8.3, y * 8.3) * 0.0625;
@@ -123,16 +104,6 @@ rgb parseHex(std::string_view s, rgb def) {
   }
   return {static_cast<float>((v >> 16) & 255) / 255.0f, static_cast<float>((v >> 8) & 255) / 255.0f,
           static_cast<float>(v & 255) / 255.0f};
-}
-
-double fexp(double x) {
-  if (x < -16) return 0;
-  if (x > 8) return std::exp(x);
-  double s = (x + 16) * 341.3333333333333;
-  std::int64_t i = truncToI64(s);
-  double f = s - static_cast<double>(i);
-  if (i >= kExpTableSize) return expTable[kExpTableSize];
-  return expTable[i] + f * (expTable[i + 1] - expTable[i]);
 }
 
 }  // namespace lw

@@ -56,8 +56,25 @@ double powLUT(const PowTable& table, double x);
 PowTable powLUTof(double p);
 double pow16(double x);
 double pow07(double x);
-double hash2(std::int64_t x, std::int64_t y);
-double vnoise(double x, double y);
+// The lattice hash: a value in [0, 1) on a 2^-24 grid.
+inline double hash2(std::int64_t x, std::int64_t y) {
+  std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u;
+  h ^= h >> 13;
+  h *= 1274126177u;
+  h ^= h >> 16;
+  return static_cast<double>(h & 0xFFFFFFu) * (1.0 / 16777216.0);
+}
+// Value noise: the lattice hashes around (x, y), blended with a smoothstep in each axis.
+inline double vnoise(double x, double y) {
+  double x0 = std::floor(x), y0 = std::floor(y);
+  double fx = x - x0, fy = y - y0;
+  double sx = fx * fx * (3 - 2 * fx);
+  double sy = fy * fy * (3 - 2 * fy);
+  std::int64_t xi = truncToI64(x0), yi = truncToI64(y0);
+  std::int64_t xi1 = wrapAddI64(xi, 1), yi1 = wrapAddI64(yi, 1);
+  double a = hash2(xi, yi), b = hash2(xi1, yi), c = hash2(xi, yi1), d = hash2(xi1, yi1);
+  return (a + (b - a) * sx) * (1 - sy) + (c + (d - c) * sx) * sy;
+}
 double fbm(double x, double y);
 inline double clamp01(double x) {
   if (x < 0) return 0;
@@ -68,8 +85,16 @@ double smooth(double edge0, double edge1, double x);
 double easeInOutCubic(double x);
 rgb parseHex(std::string_view text, rgb def);
 
-// Fast e^x over the exponential table (exact exp outside -16..8).
-double fexp(double x);
+// Fast e^x over the exponential table: 0 below -16, exact exp above 8.
+inline double fexp(double x) {
+  if (x < -16) return 0;
+  if (x > 8) return std::exp(x);
+  double s = (x + 16) * 341.3333333333333;
+  std::int64_t i = truncToI64(s);
+  double f = s - static_cast<double>(i);
+  if (i >= kExpTableSize) return expTable[kExpTableSize];
+  return expTable[i] + f * (expTable[i + 1] - expTable[i]);
+}
 inline double sq(double x) { return x * x; }
 
 }  // namespace lw

@@ -1,7 +1,0 @@
-#include "camera/camera_test_boot.h"
-
-namespace lw {
-
-void cameraTest(App&) {}
-
-}  // namespace lw
