@@ -2,7 +2,6 @@
 // project switch, the scene editor and the picture copy use; start-up adds the rest.
 #pragma once
 
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "app/neighbour_services.h"
+#include "base/hook_slot.h"
 #include "base/settings.h"
 #include "base/task.h"
 #include "camera/camera_identity.h"
@@ -53,7 +53,7 @@ class App {
   std::filesystem::path lastPhoto;
   // The shown player. A project switch on the GUI thread may replace it while the render task and the
   // control socket read it, so every use loads it once into a local shared pointer.
-  std::atomic<std::shared_ptr<Player>> pl;
+  AtomicShared<Player> pl;
   SettingsStore* settingsOverride = nullptr;  // tests: another store than the process-wide one
   SceneEditorSelection editor;
   NeighbourServices services;
