@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "app/vision/feature_match.h"
-#include "app/vision/vision_engine.h"
+#include "calibration/vision/feature_match.h"
+#include "calibration/vision/vision_engine.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/neighbour_services.h"
+#include "base/hook_slot.h"
 #include "base/settings.h"
 #include "base/task.h"
 #include "camera/camera_identity.h"
@@ -50,7 +51,9 @@ class App {
   std::filesystem::path dataDir;
   std::vector<projEntry> projs;
   std::filesystem::path lastPhoto;
-  std::shared_ptr<Player> pl;
+  // The shown player. A project switch on the GUI thread may replace it while the render task and the
+  // control socket read it, so every use loads it once into a local shared pointer.
+  AtomicShared<Player> pl;
   SettingsStore* settingsOverride = nullptr;  // tests: another store than the process-wide one
   SceneEditorSelection editor;
   NeighbourServices services;

@@ -64,7 +64,7 @@ std::uint64_t AutoReview::reviewEpoch() const {
 
 bool AutoReview::reviewAllowed(App* app, const std::string& owner) {
   if (!app) return false;
-  std::shared_ptr<Player> pl = app->pl;
+  std::shared_ptr<Player> pl = app->pl.load();
   if (!pl) return false;
   {
     std::lock_guard lk(mu_);
@@ -88,7 +88,7 @@ bool AutoReview::reviewPhysical(App* app, const std::string& owner, const Assign
   if (!stopSpatialSound(*app, "effect preview replaced") || !reviewAllowed(app, owner)) return false;
 
   ShowMark mark;
-  mark.player = app->pl;
+  mark.player = app->pl.load();
   if (!mark.player) return false;
   mark.path = app->current().Path;
   const std::uint64_t epoch = reviewEpoch();
@@ -111,7 +111,7 @@ bool AutoReview::reviewPhysical(App* app, const std::string& owner, const Assign
     return false;
   }
 
-  if (app->pl != mark.player || app->current().Path != mark.path || reviewEpoch() != epoch) return false;
+  if (app->pl.load() != mark.player || app->current().Path != mark.path || reviewEpoch() != epoch) return false;
   {
     std::lock_guard lk(mark.player->mu);
     if (!mark.sameShow(*mark.player)) return false;

@@ -30,7 +30,7 @@ struct ReviewFixture {
     s.id = "wall";
     p->surfaces->push_back(s);
     p->scenes = std::vector<Scene>(2);  // a scene to change to
-    app.pl = newPlayer(p, dir / "content");
+    app.pl.store(newPlayer(p, dir / "content"));
     app.setCurrent(projEntry{"room", dir / "room.json", dir / "content"});
     review.hooks.projOpen = [this](App&) { return windowOpen; };
     review.hooks.rebindProjectorIfSelectionChanged = [this](App&) {
@@ -45,8 +45,8 @@ struct ReviewFixture {
   ~ReviewFixture() { physPreviewStopped = false; }
 
   Assign shown() {
-    std::lock_guard lk(app.pl->R->spatialOutputMu);
-    return app.pl->R->physPreview;
+    std::lock_guard lk(app.pl.load()->R->spatialOutputMu);
+    return app.pl.load()->R->physPreview;
   }
 };
 
@@ -87,16 +87,16 @@ TEST(AutoReview, NothingShowsWhileSomethingElseOwnsTheOutput) {
     const char* name;
     std::function<void(ReviewFixture&)> set;
   } cases[] = {
-      {"paused", [](ReviewFixture& f) { f.app.pl->paused = true; }},
-      {"blackout", [](ReviewFixture& f) { f.app.pl->blackout = true; }},
-      {"export", [](ReviewFixture& f) { f.app.pl->exportOwned = true; }},
-      {"calibration paused", [](ReviewFixture& f) { f.app.pl->calibrationPaused = true; }},
-      {"pumpkin dark", [](ReviewFixture& f) { f.app.pl->pumpkinAutoDark = true; }},
+      {"paused", [](ReviewFixture& f) { f.app.pl.load()->paused = true; }},
+      {"blackout", [](ReviewFixture& f) { f.app.pl.load()->blackout = true; }},
+      {"export", [](ReviewFixture& f) { f.app.pl.load()->exportOwned = true; }},
+      {"calibration paused", [](ReviewFixture& f) { f.app.pl.load()->calibrationPaused = true; }},
+      {"pumpkin dark", [](ReviewFixture& f) { f.app.pl.load()->pumpkinAutoDark = true; }},
       {"show owns projector", [](ReviewFixture& f) { f.review.hooks.showOwnsProjector = [](const Player&) { return true; }; }},
       {"calibration running", [](ReviewFixture& f) { f.review.hooks.calibrationActive = [] { return true; }; }},
       {"physics stopped", [](ReviewFixture&) { physPreviewStopped = true; }},
-      {"no project", [](ReviewFixture& f) { f.app.pl->P.reset(); }},
-      {"no player", [](ReviewFixture& f) { f.app.pl.reset(); }},
+      {"no project", [](ReviewFixture& f) { f.app.pl.load()->P.reset(); }},
+      {"no player", [](ReviewFixture& f) { f.app.pl.store(nullptr); }},
       {"spatial sound stuck", [](ReviewFixture& f) { f.app.services.spatialAudioStop = [](const std::string&) { return false; }; }},
   };
   for (const Case& c : cases) {
@@ -105,7 +105,7 @@ TEST(AutoReview, NothingShowsWhileSomethingElseOwnsTheOutput) {
     EXPECT_FALSE(f.review.reviewPhysical(&f.app, "all-effects", effect("m-fire"))) << c.name;
     EXPECT_EQ(f.opens, 0) << c.name;
     EXPECT_TRUE(takeLogLines().empty()) << c.name;
-    if (f.app.pl && f.app.pl->R) EXPECT_EQ(f.shown().id, "") << c.name;
+    if (f.app.pl.load() && f.app.pl.load()->R) EXPECT_EQ(f.shown().id, "") << c.name;
   }
 }
 
@@ -131,13 +131,13 @@ TEST(AutoReview, GivesUpSilentlyWhenTheShowChangesMeanwhile) {
     const char* name;
     std::function<void(ReviewFixture&)> act;
   } cases[] = {
-      {"scene change", [](ReviewFixture& f) { f.app.pl->Select(1); }},
-      {"pause", [](ReviewFixture& f) { f.app.pl->SetPaused(true); }},
-      {"pause and resume", [](ReviewFixture& f) { f.app.pl->SetPaused(true); f.app.pl->SetPaused(false); }},
-      {"other physics preview", [](ReviewFixture& f) { f.app.pl->R->SetPhysPreview(effect("phys:sand")); }},
-      {"scene preview", [](ReviewFixture& f) { f.app.pl->R->SetScenePreviewLeased("xmas", {{"wall", effect("xmas-star")}}); }},
+      {"scene change", [](ReviewFixture& f) { f.app.pl.load()->Select(1); }},
+      {"pause", [](ReviewFixture& f) { f.app.pl.load()->SetPaused(true); }},
+      {"pause and resume", [](ReviewFixture& f) { f.app.pl.load()->SetPaused(true); f.app.pl.load()->SetPaused(false); }},
+      {"other physics preview", [](ReviewFixture& f) { f.app.pl.load()->R->SetPhysPreview(effect("phys:sand")); }},
+      {"scene preview", [](ReviewFixture& f) { f.app.pl.load()->R->SetScenePreviewLeased("xmas", {{"wall", effect("xmas-star")}}); }},
       {"other owner stopped", [](ReviewFixture& f) { f.review.reviewStop(&f.app, "ag"); }},
-      {"project switch", [](ReviewFixture& f) { f.app.pl->SetProject(std::make_shared<Project>(*f.app.pl->P), f.dir / "c"); }},
+      {"project switch", [](ReviewFixture& f) { f.app.pl.load()->SetProject(std::make_shared<Project>(*f.app.pl.load()->P), f.dir / "c"); }},
       {"project path", [](ReviewFixture& f) { f.app.setCurrent(projEntry{"other", f.dir / "other.json", f.dir / "c"}); }},
   };
   for (const Case& c : cases) {

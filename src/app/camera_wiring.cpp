@@ -19,7 +19,7 @@ namespace {
 
 // Pauses the show for a measuring job; the show never resumes by itself.
 void calibrationPause(const std::string& reason) {
-  std::shared_ptr<Player> pl = app().pl;
+  std::shared_ptr<Player> pl = app().pl.load();
   if (!pl) return;
   bool was;
   {

@@ -16,7 +16,7 @@ namespace lw {
 std::shared_ptr<CtlHost> makeCtlHost(App& a) {
   auto host = std::make_shared<CtlHost>();
   host->post = [](std::function<void()> fn) { ui(std::move(fn)); };
-  host->player = [&a] { return a.pl; };
+  host->player = [&a] { return a.pl.load(); };
   host->version = kAppVersion;
   host->calibrationActive = [] { return calibrationActive(); };
   host->camJobRunning = [&a] { return a.services.camJobRunning && a.services.camJobRunning(); };

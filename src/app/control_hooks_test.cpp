@@ -26,7 +26,7 @@ TEST(ControlHooks, CommandsSeeTheCalibrationAndCameraState) {
   p->scenes.emplace();
   p->scenes->push_back(Scene{});
   p->map.mode = "identity";
-  a.pl = newPlayer(p, {});
+  a.pl.store(newPlayer(p, {}));
   auto host = makeCtlHost(a);
 
   EXPECT_EQ(ctlFullStatus(*host).CalibStatus, "identity");
@@ -76,7 +76,7 @@ TEST(ControlHooks, ProjectorCommandsOpenAndCloseTheWindow) {
   auto p = std::make_shared<Project>();
   p->scenes.emplace();
   p->scenes->push_back(Scene{});
-  a.pl = newPlayer(p, {});
+  a.pl.store(newPlayer(p, {}));
   auto host = makeCtlHost(a);
   host->post = [](std::function<void()> fn) { fn(); };
 

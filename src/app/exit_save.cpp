@@ -19,7 +19,7 @@ void exitSave(App& a) {
     runGuarded(
         "exit save",
         [&a] {
-          std::shared_ptr<Player> pl = a.pl;
+          std::shared_ptr<Player> pl = a.pl.load();
           const projEntry cur = a.current();
           if (!pl || cur.Path.empty()) return;
           std::lock_guard lk(pl->mu);

@@ -39,6 +39,4 @@ Result<ShrunkJPEG> logShrinkJPEG(const std::filesystem::path& path, int side, in
 // The records in candidate order and their total Base64 length.
 std::pair<std::vector<logImage>, std::size_t> logImageBundle(const std::filesystem::path& dataDir);
 
-std::string base64Encode(std::string_view bytes);
-
 }  // namespace lw

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "base/base64.h"
 #include "media/picture_codec.h"
 #include "testing/temp_dir.h"
 
@@ -109,13 +110,6 @@ TEST(LogPictureBundle, BudgetStopsAtTheThirdPicture) {
   auto [recs, total] = logImageBundle(dir.path());
   ASSERT_EQ(recs.size(), 2u);
   EXPECT_LE(total, kLogImageBudget);
-}
-
-TEST(LogPictureBundle, Base64) {
-  for (auto [in, out] : std::vector<std::pair<std::string, std::string>>{
-           {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"\xff\xfe\xfd\xfc", "//79/A=="}}) {
-    EXPECT_EQ(base64Encode(in), out);
-  }
 }
 
 }  // namespace

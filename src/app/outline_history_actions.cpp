@@ -20,10 +20,11 @@ namespace fs = std::filesystem;
 namespace {
 
 Size2 openSceneSize(App& app) {
-  if (!app.pl) return {};
-  std::lock_guard lk(app.pl->mu);
-  if (!app.pl->P) return {};
-  return {app.pl->P->scene.w, app.pl->P->scene.h};
+  const std::shared_ptr<Player> player = app.pl.load();
+  if (!player) return {};
+  std::lock_guard lk(player->mu);
+  if (!player->P) return {};
+  return {player->P->scene.w, player->P->scene.h};
 }
 
 }  // namespace
@@ -94,8 +95,9 @@ Status outlineHistoryApply(App& app, const fs::path& folder, const std::string& 
       if (s.id.empty() || !seen.insert(s.id).second) return fail("history has empty/duplicate outline IDs");
     }
   }
-  if (!app.pl) return fail("no open project");
-  Player& pl = *app.pl;
+  const std::shared_ptr<Player> shown = app.pl.load();
+  if (!shown) return fail("no open project");
+  Player& pl = *shown;
   std::lock_guard lk(pl.mu);
   if (!pl.P) return fail("no open project");
   Project& p = *pl.P;

@@ -64,7 +64,7 @@ struct HistoryFixture {
     auto p = std::make_shared<Project>();
     p->scene = {640, 480};
     p->map.mode = "identity";
-    app.pl = newPlayer(p, dir / "content");
+    app.pl.store(newPlayer(p, dir / "content"));
     app.setCurrent(projEntry{"Room", path, dir / "content"});
     windows->ask = [this](const std::string& title, const std::string& text) {
       questions.push_back(title + "|" + text);
@@ -83,9 +83,9 @@ struct HistoryFixture {
     setDataDirForTest({});
   }
 
-  Project& project() { return *app.pl->P; }
+  Project& project() { return *app.pl.load()->P; }
   Status saveAs(std::vector<Surface> s, const fs::path& at) {
-    std::lock_guard lk(app.pl->mu);
+    std::lock_guard lk(app.pl.load()->mu);
     project().surfaces = std::move(s);
     Status st = project().save(at);
     return st;
@@ -211,7 +211,7 @@ TEST(OutlineHistoryRestore, FailedSaveRollsBackAndCancelsTheSkip) {
   ASSERT_TRUE(set);
   const std::string before = testing::readFile(f.path);
   const std::uint64_t ident = f.project().ident.value();
-  const std::uint64_t gen = f.app.pl->R->planGeneration();
+  const std::uint64_t gen = f.app.pl.load()->R->planGeneration();
 
   // Same base name, so the same history folder; the folder it names does not exist, so the save fails.
   f.app.setCurrent(projEntry{"Room", f.dir / "gone" / "room.json", f.dir / "content"});
@@ -221,7 +221,7 @@ TEST(OutlineHistoryRestore, FailedSaveRollsBackAndCancelsTheSkip) {
   ASSERT_EQ(f.project().surfaceCount(), 1u);
   EXPECT_EQ((*f.project().surfaces)[0].id, "b");
   EXPECT_EQ(f.project().ident.value(), ident);
-  EXPECT_GT(f.app.pl->R->planGeneration(), gen);
+  EXPECT_GT(f.app.pl.load()->R->planGeneration(), gen);
   EXPECT_EQ(testing::readFile(f.path), before);
   ASSERT_EQ(f.seen.size(), 1u);
   auto attempted = snapshotCustomObjects(f.seen[0]);
@@ -245,12 +245,12 @@ TEST(OutlineHistoryRestore, RowsWarningsAndRefusals) {
   outlineHistorySetError(f.folder, Error("disk full"));
   EXPECT_EQ(outlineHistoryDropData(f.app).items[0], "WARNING: last outline history save failed (see log)");
   {
-    std::lock_guard lk(f.app.pl->mu);
+    std::lock_guard lk(f.app.pl.load()->mu);
     f.project().scene = {0, 0};
   }
   ASSERT_TRUE(f.save({surf("a", 0.1)}));
   {
-    std::lock_guard lk(f.app.pl->mu);
+    std::lock_guard lk(f.app.pl.load()->mu);
     f.project().scene = {800, 600};
   }
   outlineHistoryAutosave().flush();

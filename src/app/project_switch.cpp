@@ -50,15 +50,17 @@ void App::makePlaceholder(const std::string& name) {
   p->name = name;
   p->map.projRes = {1920, 1080};
   if (services.bindActiveRoomPlayer) services.bindActiveRoomPlayer(nullptr);
-  pl = newPlayer(std::move(p), fs::path());
-  pl->fxRan = services.fxMarkRanList;
-  pl->safeMode = settings().read([](const nativeSettings& s) { return s.SafeMode; });
+  auto player = newPlayer(std::move(p), fs::path());
+  player->fxRan = services.fxMarkRanList;
+  player->safeMode = settings().read([](const nativeSettings& s) { return s.SafeMode; });
+  pl.store(std::move(player));
   if (services.freshSet) services.freshSet(0, 0);
 }
 
 void App::loadProjectIdxHandoff(std::size_t index, const AutoDetectHandoff* handoff) {
   // An export renders this player's project and gives its state back at the end: no switch meanwhile.
-  if (pl && pl->ExportOwned()) {
+  std::shared_ptr<Player> player = pl.load();
+  if (player && player->ExportOwned()) {
     logf("Project switch refused: %s", kExportOwnsPlayerMsg);
     inform("Project", kExportOwnsPlayerMsg);
     return;
@@ -81,18 +83,20 @@ void App::loadProjectIdxHandoff(std::size_t index, const AutoDetectHandoff* hand
   std::lock_guard studio(studioContextMu);
 
   bool wasCalPaused = false, wasBlackout = false;
-  if (pl) {
-    std::lock_guard lk(pl->mu);
-    wasCalPaused = pl->calibrationPaused;
-    wasBlackout = pl->blackout;
+  if (player) {
+    std::lock_guard lk(player->mu);
+    wasCalPaused = player->calibrationPaused;
+    wasBlackout = player->blackout;
   }
-  // A switch during a calibration pause never starts the show, whichever way it ends.
+  // A switch during a calibration pause never starts the show, whichever way it ends (on whichever player
+  // the switch leaves shown).
   AtExit restorePause{[&] {
-    if (!wasCalPaused || !pl) return;
-    pl->SetPaused(true);
-    std::lock_guard lk(pl->mu);
-    pl->calibrationPaused = true;
-    pl->blackout = wasBlackout;
+    const std::shared_ptr<Player> shown = pl.load();
+    if (!wasCalPaused || !shown) return;
+    shown->SetPaused(true);
+    std::lock_guard lk(shown->mu);
+    shown->calibrationPaused = true;
+    shown->blackout = wasBlackout;
   }};
 
   if (services.directorCancel) services.directorCancel();
@@ -139,28 +143,29 @@ void App::loadProjectIdxHandoff(std::size_t index, const AutoDetectHandoff* hand
   }
   warnOutlinesCam(proj.get(), entry.Path);
 
-  if (pl) {
-    if (!pl->SetProject(proj, content)) {  // an export took the player over since the check above
+  if (player) {
+    if (!player->SetProject(proj, content)) {  // an export took the player over since the check above
       logf("Project switch refused: %s", kExportOwnsPlayerMsg);
       inform("Project", kExportOwnsPlayerMsg);
       return;
     }
-    std::lock_guard lk(pl->mu);
-    if (pl->R) pl->R->StudioProjectPath = entry.Path.string();
+    std::lock_guard lk(player->mu);
+    if (player->R) player->R->StudioProjectPath = entry.Path.string();
   } else {
     auto fresh = newPlayer(proj, content);
     if (services.bindActiveRoomPlayer) services.bindActiveRoomPlayer(fresh);
-    pl = fresh;
-    std::lock_guard lk(pl->mu);
-    if (pl->R) pl->R->StudioProjectPath = entry.Path.string();
-    pl->fxRan = services.fxMarkRanList;
-    pl->safeMode = set.SafeMode;
-    pl->beatAdvance = set.BeatAdvance;
+    player = fresh;
+    pl.store(fresh);
+    std::lock_guard lk(player->mu);
+    if (player->R) player->R->StudioProjectPath = entry.Path.string();
+    player->fxRan = services.fxMarkRanList;
+    player->safeMode = set.SafeMode;
+    player->beatAdvance = set.BeatAdvance;
     if (set.SafeMode && services.safeModeShow) services.safeModeShow(*proj);
   }
-  if (services.bindActiveRoomPlayer) services.bindActiveRoomPlayer(pl);
+  if (services.bindActiveRoomPlayer) services.bindActiveRoomPlayer(player);
   if (services.bindRoomCorrectionProject) {
-    std::uint64_t gen = services.playerRoomProjectGeneration ? services.playerRoomProjectGeneration(pl) : 0;
+    std::uint64_t gen = services.playerRoomProjectGeneration ? services.playerRoomProjectGeneration(player) : 0;
     services.bindRoomCorrectionProject(gen);
   }
 

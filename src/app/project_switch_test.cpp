@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "app/app.h"
+#include "app/control_hooks.h"
+#include "control/control_client.h"
+#include "control/ctl_commands.h"
+#include "control/ctl_server.h"
 #include "project/copy_pictures.h"
 #include "project/project_json.h"
 #include "project/scene_edits.h"
@@ -87,10 +94,10 @@ TEST(ProjectSwitch, RunsItsStepsInOrder) {
       "bindActiveRoomPlayer", "bindActiveRoomPlayer", "playerRoomProjectGeneration", "bindRoomCorrectionProject:7",
       "freshLoadEvent", "reliefRebuild", "objiqOnLoad"};
   EXPECT_EQ(f.calls, want);
-  ASSERT_TRUE(f.app.pl && f.app.pl->P);
-  EXPECT_EQ(f.app.pl->P->name, "Room");
-  EXPECT_EQ(f.app.pl->R->ContentDir(), f.dir / "cand" / "content");
-  EXPECT_EQ(f.app.pl->R->StudioProjectPath, path.string());
+  ASSERT_TRUE(f.app.pl.load() && f.app.pl.load()->P);
+  EXPECT_EQ(f.app.pl.load()->P->name, "Room");
+  EXPECT_EQ(f.app.pl.load()->R->ContentDir(), f.dir / "cand" / "content");
+  EXPECT_EQ(f.app.pl.load()->R->StudioProjectPath, path.string());
   EXPECT_EQ(f.app.current().Path, path);
   EXPECT_EQ(f.app.lastPhoto, f.dir / "cand" / "projects" / "room.photo.jpg");
   EXPECT_EQ(f.store->get().Project, path.string());
@@ -100,10 +107,10 @@ TEST(ProjectSwitch, RunsItsStepsInOrder) {
                             "pictures from " + (f.dir / "cand" / "content").string()));
 
   // A second switch reuses the player.
-  auto first = f.app.pl;
+  auto first = f.app.pl.load();
   f.store->update([](nativeSettings& s) { s.Indoor = true; });
   f.app.loadProjectIdx(0);
-  EXPECT_EQ(f.app.pl, first);
+  EXPECT_EQ(f.app.pl.load(), first);
   lines = takeLogLines();
   EXPECT_TRUE(logged(lines, "WARNING: \"Room\" is NOT CALIBRATED (map mode identity) - the show displays current "
                             "normalized outlines with UNVERIFIED placement. Calibration is optional for display, "
@@ -119,7 +126,7 @@ TEST(ProjectSwitch, RefusedWhileACameraJobRuns) {
   EXPECT_EQ(f.calls, (std::vector<std::string>{
                          "spatialAudioStop:project changed", "dualCancel", "camJobRunning",
                          "inform:Project:A scan or calibration is running. Finish or stop it before switching projects."}));
-  EXPECT_FALSE(f.app.pl);
+  EXPECT_FALSE(f.app.pl.load());
   EXPECT_TRUE(logged(takeLogLines(), "A scan or calibration is running - finish or stop it before switching projects."));
   EXPECT_TRUE(f.app.camJobAdmissionMu.try_lock());  // released again
   f.app.camJobAdmissionMu.unlock();
@@ -130,15 +137,15 @@ TEST(ProjectSwitch, RefusedWhileAnExportOwnsThePlayer) {
   f.addProject("room.json", kRoom);
   auto shown = std::make_shared<Project>();
   shown->name = "Exporting";
-  f.app.pl = newPlayer(shown, fs::path());
+  f.app.pl.store(newPlayer(shown, fs::path()));
   {
-    std::lock_guard lk(f.app.pl->mu);
-    f.app.pl->exportOwned = true;
+    std::lock_guard lk(f.app.pl.load()->mu);
+    f.app.pl.load()->exportOwned = true;
   }
   takeLogLines();
   f.app.loadProjectIdx(0);
   EXPECT_EQ(f.calls, std::vector<std::string>{std::string("inform:Project:") + kExportOwnsPlayerMsg});
-  EXPECT_EQ(f.app.pl->P, shown);
+  EXPECT_EQ(f.app.pl.load()->P, shown);
   EXPECT_TRUE(logged(takeLogLines(), std::string("Project switch refused: ") + kExportOwnsPlayerMsg));
 }
 
@@ -148,24 +155,24 @@ TEST(ProjectSwitch, PendingSpatialSoundAbandonsTheSwitch) {
   f.audioStops = false;
   f.app.loadProjectIdx(0);
   EXPECT_EQ(f.calls, std::vector<std::string>{"spatialAudioStop:project changed"});
-  EXPECT_FALSE(f.app.pl);
+  EXPECT_FALSE(f.app.pl.load());
 }
 
 TEST(ProjectSwitch, PlaceholdersForNoProjectAndUnreadableFiles) {
   SwitchFixture f;
   f.store->update([](nativeSettings& s) { s.Project = "/keep/me.json"; });
   f.app.loadProjectIdx(0);  // no projects at all
-  ASSERT_TRUE(f.app.pl && f.app.pl->P);
-  EXPECT_EQ(f.app.pl->P->name, "No project");
-  EXPECT_EQ(f.app.pl->P->map.projRes, (Size2{1920, 1080}));
-  EXPECT_EQ(f.app.pl->R->ContentDir(), fs::path());
+  ASSERT_TRUE(f.app.pl.load() && f.app.pl.load()->P);
+  EXPECT_EQ(f.app.pl.load()->P->name, "No project");
+  EXPECT_EQ(f.app.pl.load()->P->map.projRes, (Size2{1920, 1080}));
+  EXPECT_EQ(f.app.pl.load()->R->ContentDir(), fs::path());
   EXPECT_EQ(f.calls.back(), "freshSet:0,0");
 
   const fs::path bad = f.addProject("broken.json", "{not json");
   f.calls.clear();
   takeLogLines();
   f.app.loadProjectIdx(0);
-  EXPECT_EQ(f.app.pl->P->name, "Unreadable project");
+  EXPECT_EQ(f.app.pl.load()->P->name, "Unreadable project");
   EXPECT_EQ(f.store->get().Project, "/keep/me.json");
   EXPECT_EQ(f.app.current().Path, fs::path());
   EXPECT_TRUE(std::find(f.calls.begin(), f.calls.end(), "bindActiveRoomPlayer:none") != f.calls.end());
@@ -179,16 +186,16 @@ TEST(ProjectSwitch, CalibrationPauseSurvivesTheSwitch) {
   for (const char* body : {kRoom, "{broken"}) {
     SwitchFixture f;
     f.addProject("room.json", body);
-    f.app.pl = newPlayer(std::make_shared<Project>(), "");
-    f.app.pl->paused = true;
-    f.app.pl->calibrationPaused = true;
-    f.app.pl->blackout = true;
+    f.app.pl.store(newPlayer(std::make_shared<Project>(), ""));
+    f.app.pl.load()->paused = true;
+    f.app.pl.load()->calibrationPaused = true;
+    f.app.pl.load()->blackout = true;
     f.app.loadProjectIdx(0);
-    ASSERT_TRUE(f.app.pl);
-    auto st = f.app.pl->State();
+    ASSERT_TRUE(f.app.pl.load());
+    auto st = f.app.pl.load()->State();
     EXPECT_TRUE(st.paused) << body;
     EXPECT_TRUE(st.blackout) << body;
-    EXPECT_TRUE(f.app.pl->calibrationPaused) << body;
+    EXPECT_TRUE(f.app.pl.load()->calibrationPaused) << body;
   }
 }
 
@@ -200,8 +207,8 @@ TEST(ProjectSwitch, NewerSavedScenesReplaceTheProjectScenes) {
   fs::last_write_time(side, fs::last_write_time(path) + std::chrono::seconds(5));
   takeLogLines();
   f.app.loadProjectIdx(0);
-  ASSERT_EQ(f.app.pl->P->sceneCount(), 2u);
-  EXPECT_EQ((*f.app.pl->P->scenes)[0].name, "Edited");
+  ASSERT_EQ(f.app.pl.load()->P->sceneCount(), 2u);
+  EXPECT_EQ((*f.app.pl.load()->P->scenes)[0].name, "Edited");
   EXPECT_TRUE(logged(takeLogLines(), "Loaded 2 saved scenes (your edits) for this project"));
 
   // An older side file is ignored, as is an empty or broken one.
@@ -214,8 +221,8 @@ TEST(ProjectSwitch, NewerSavedScenesReplaceTheProjectScenes) {
     writeFile(side, c.content);
     fs::last_write_time(side, fs::last_write_time(path) + std::chrono::seconds(c.offset));
     f.app.loadProjectIdx(0);
-    ASSERT_EQ(f.app.pl->P->sceneCount(), 1u) << c.content;
-    EXPECT_EQ((*f.app.pl->P->scenes)[0].name, "A") << c.content;
+    ASSERT_EQ(f.app.pl.load()->P->sceneCount(), 1u) << c.content;
+    EXPECT_EQ((*f.app.pl.load()->P->scenes)[0].name, "A") << c.content;
   }
 }
 
@@ -268,6 +275,71 @@ TEST(CopyPicturesCommand, UsesTheShownProjectsContentFolder) {
   EXPECT_EQ(testing::readFile(t / "data" / "content" / "a.png"), "png");
   EXPECT_EQ(sharedContentDir(), t / "data" / "content");
   setSharedContentDir("");
+}
+
+// The GUI thread switches projects (a placeholder replaces the player object, a project load re-targets
+// it) while the render task renders whatever player is shown and a client steers over the control socket.
+// Each side holds the player it loaded for as long as it uses it.
+TEST(ProjectSwitchConcurrency, SwitchesWhileRenderingAndSteering) {
+  SwitchFixture f;
+  f.addProject("room.json", kRoom);
+  f.addProject("stage.json", R"({"name": "Stage", "map": {"mode": "identity"}, "photocam": "",
+    "surfaces": [{"id": "s1", "name": "wall"}],
+    "scenes": [{"id": "a", "name": "A", "duration": 10}, {"id": "b", "name": "B", "duration": 10}]})");
+  f.app.loadProjectIdx(0);
+
+  // The control commands run on this thread, between switches, as the GUI thread runs them.
+  BoundedQueue<std::function<void()>> gui(64, QueueFull::Block);
+  auto host = makeCtlHost(f.app);
+  host->post = [&gui](std::function<void()> fn) { gui.push(std::move(fn)); };
+  setCtlHost(host);
+  ctlResetShutdownForTest();
+  const std::string token = "switch-token";
+  CtlServer server;
+  const int port = server.listen(0, [&] { return token; }, [](const CancelToken& ctx, const std::string& c, long long s) {
+    return ctlApplyRequest(ctx, c, s);
+  });
+  ASSERT_GT(port, 0);
+  setCtlPortForTest(port);
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> frames{0}, answers{0};
+  std::thread render([&] {
+    while (!stop.load()) {
+      if (const std::shared_ptr<Player> pl = f.app.pl.load()) {
+        if (!pl->Render().Pix.empty()) ++frames;
+      }
+    }
+  });
+  std::atomic<bool> clientDone{false};
+  std::thread client([&] {
+    const char* commands[] = {"next", "status", "pause", "resume", "blackout", "prev"};
+    for (int i = 0; !stop.load(); ++i) {
+      if (ctlCallLocal(ctlEndpoint(), token, commands[i % 6], 0, "")) ++answers;
+    }
+    clientDone = true;
+  });
+  auto runCommands = [&] {
+    for (auto& fn : gui.drain()) fn();
+  };
+  // Index 2 is past the list: the placeholder replaces the player, and the next load makes a fresh one.
+  for (int i = 0; i < 60 || frames.load() < 5 || answers.load() < 5; ++i) {
+    f.app.loadProjectIdx(static_cast<std::size_t>(i % 3));
+    runCommands();
+    if (i > 20000) break;
+  }
+  stop = true;
+  while (!clientDone.load()) {
+    runCommands();
+    std::this_thread::yield();
+  }
+  client.join();
+  render.join();
+  server.stop();
+  setCtlHost(nullptr);
+  EXPECT_GE(frames.load(), 5);
+  EXPECT_GE(answers.load(), 5);
+  ASSERT_TRUE(f.app.pl.load());
 }
 
 }  // namespace

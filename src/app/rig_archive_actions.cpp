@@ -97,10 +97,11 @@ bool archiveRigStateToken(App& app, const fs::path& path, const Project* project
   std::lock_guard studio(app.studioContextMu);
   std::lock_guard mapping(mappingLock());
   if (!cameraCommandCurrent(epoch, ticket)) return false;
-  if (player == nullptr || player != app.pl.get()) return false;
+  const std::shared_ptr<Player> shown = app.pl.load();
+  if (player == nullptr || player != shown.get()) return false;
   const fs::path current = app.current().Path;
   if (current.empty() || current != path) return false;
-  Player& pl = *app.pl;
+  Player& pl = *shown;
   std::lock_guard plk(pl.mu);
   if (project == nullptr || project != pl.P.get()) return false;
   Project& live = *pl.P;
@@ -188,7 +189,7 @@ bool archiveRigStateToken(App& app, const fs::path& path, const Project* project
 void recoverArchivedSetup(App& app) {
   const fs::path P = app.current().Path;
   const bool camJob = app.services.camJobRunning && app.services.camJobRunning();
-  if (!app.pl || P.empty() || camJob || calibrationActive()) {
+  if (!app.pl.load() || P.empty() || camJob || calibrationActive()) {
     logf("Recover setup: stop measurement and wait for owner cleanup first.");
     return;
   }
@@ -217,10 +218,11 @@ Status rigRestoreArchive(App& app, const fs::path& archive, const Project& archi
   const fs::path P = app.current().Path;
   const std::string prefix = withSuffix(P, kRigArchiveInfix).string();
   if (P.empty() || !archive.string().starts_with(prefix)) return fail("archive does not belong to current project");
-  if (!app.pl) return fail("no open project");
+  const std::shared_ptr<Player> shown = app.pl.load();
+  if (!shown) return fail("no open project");
   if (!calibStateAdmit()) return fail("mapping change in progress");
   std::lock_guard mapping(mappingLock(), std::adopt_lock);
-  Player& pl = *app.pl;
+  Player& pl = *shown;
   std::lock_guard plk(pl.mu);
   if (!pl.P) return fail("no open project");
   Project& live = *pl.P;

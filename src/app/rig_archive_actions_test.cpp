@@ -86,7 +86,7 @@ struct RigFixture {
     Project p = mappedProject();
     fs::create_directories(path.parent_path());
     EXPECT_TRUE(p.save(path));
-    app.pl = newPlayer(std::make_shared<Project>(p), dir / "content");
+    app.pl.store(newPlayer(std::make_shared<Project>(p), dir / "content"));
     app.setCurrent(projEntry{"Room", path, dir / "content"});
     windows->ask = [this](const std::string& t, const std::string& x) {
       questions.push_back(t + "|" + x);
@@ -108,7 +108,7 @@ struct RigFixture {
   bool reset(RigResetSeams seams = {}) {
     if (!seams.now) seams.now = [] { return kT0; };
     CameraCommandToken tok = cameraCommandBegin();
-    return archiveRigStateToken(app, path, app.pl->P.get(), tok.epoch, tok.ticket, app.pl.get(), seams);
+    return archiveRigStateToken(app, path, app.pl.load()->P.get(), tok.epoch, tok.ticket, app.pl.load().get(), seams);
   }
   std::string suffix() const { return ".rigarchive-" + rigArchiveStamp(kT0); }
   void expectUntouched(const std::string& projectBytes) {
@@ -129,12 +129,12 @@ TEST(RigArchive, StampHasNineFractionDigits) {
 
 TEST(RigArchive, FreshResetArchivesEveryItemUnderOneStampAndRecoveryRestores) {
   RigFixture f;
-  const std::string prior = *encodeProject(*f.app.pl->P, 2);
-  const std::uint64_t ident = f.app.pl->P->ident.value();
+  const std::string prior = *encodeProject(*f.app.pl.load()->P, 2);
+  const std::uint64_t ident = f.app.pl.load()->P->ident.value();
   {
     // A map switched off for this run: the reset must still leave the reset map in the file.
-    std::lock_guard lk(f.app.pl->mu);
-    deactivateMappingInMemory(*f.app.pl);
+    std::lock_guard lk(f.app.pl.load()->mu);
+    deactivateMappingInMemory(*f.app.pl.load());
   }
   ASSERT_TRUE(f.reset());
 
@@ -161,13 +161,13 @@ TEST(RigArchive, FreshResetArchivesEveryItemUnderOneStampAndRecoveryRestores) {
   EXPECT_EQ(onDisk->notes, "keep me");
   EXPECT_FALSE(onDisk->camlens.has_value());
   EXPECT_EQ(onDisk->vc_colour_run, "");
-  EXPECT_EQ(f.app.pl->P->ident.value(), ident);
-  EXPECT_EQ(f.app.pl->P->surfaceCount(), 0u);
+  EXPECT_EQ(f.app.pl.load()->P->ident.value(), ident);
+  EXPECT_EQ(f.app.pl.load()->P->surfaceCount(), 0u);
   EXPECT_TRUE(logged(takeLogLines(), "Fresh reset saved. 7 sidecars archived; complete prior project at " +
                                          backup.string() + "."));
   {
-    std::lock_guard lk(f.app.pl->mu);
-    ASSERT_TRUE(f.app.pl->P->save(f.path));  // a later save keeps the reset map
+    std::lock_guard lk(f.app.pl.load()->mu);
+    ASSERT_TRUE(f.app.pl.load()->P->save(f.path));  // a later save keeps the reset map
   }
   EXPECT_EQ(loadProject(f.path)->map.mode, "identity");
 
@@ -194,9 +194,9 @@ TEST(RigArchive, FreshResetArchivesEveryItemUnderOneStampAndRecoveryRestores) {
   ASSERT_TRUE(restored);
   EXPECT_EQ(restored->surfaceCount(), 2u);
   EXPECT_TRUE(restored->map.badCal);
-  EXPECT_EQ(f.app.pl->P->surfaceCount(), 2u);
-  EXPECT_TRUE(f.app.pl->paused);
-  EXPECT_EQ(f.app.pl->P->ident.value(), ident);
+  EXPECT_EQ(f.app.pl.load()->P->surfaceCount(), 2u);
+  EXPECT_TRUE(f.app.pl.load()->paused);
+  EXPECT_EQ(f.app.pl.load()->P->ident.value(), ident);
   EXPECT_TRUE(logged(takeLogLines(), "Recovered previous archived setup room.json" + f.suffix() +
                                          ": 2 outlines/1 scenes. Current setup backed up; fit UNVERIFIED, output "
                                          "paused. Review before Play."));
@@ -229,7 +229,7 @@ TEST(RigArchive, FailedResetRollsEveryMoveBack) {
       std::error_code ec;
       fs::rename(from, to, ec);
       if (ec) return fail(ec.message());
-      if (calls == 7 && c.changeTarget) f.app.pl->P->notes = "changed meanwhile";
+      if (calls == 7 && c.changeTarget) f.app.pl.load()->P->notes = "changed meanwhile";
       if (calls == 7 && c.cancel) cameraCommandBegin();
       return {};
     };
@@ -246,7 +246,7 @@ TEST(RigArchive, FailedResetRollsEveryMoveBack) {
                                   " moves; any failure paths logged above."));
     // Once the run folder had moved, the restarted one is set aside.
     EXPECT_EQ(fs::exists(withSuffix(f.items[0], ".failed-reset-" + rigArchiveStamp(kT0))), c.prefsWritten);
-    EXPECT_EQ(f.app.pl->P->surfaceCount(), 2u);
+    EXPECT_EQ(f.app.pl.load()->P->surfaceCount(), 2u);
   }
 }
 
@@ -255,13 +255,13 @@ TEST(RigArchive, RefusesWithoutChangingAnything) {
   const std::string projectBytes = readFile(f.path);
   CameraCommandToken stale = cameraCommandBegin();
   cameraCommandBegin();
-  EXPECT_FALSE(archiveRigStateToken(f.app, f.path, f.app.pl->P.get(), stale.epoch, stale.ticket, f.app.pl.get()));
+  EXPECT_FALSE(archiveRigStateToken(f.app, f.path, f.app.pl.load()->P.get(), stale.epoch, stale.ticket, f.app.pl.load().get()));
   CameraCommandToken tok = cameraCommandBegin();
   Project other;
-  EXPECT_FALSE(archiveRigStateToken(f.app, f.path, &other, tok.epoch, tok.ticket, f.app.pl.get()));
-  EXPECT_FALSE(archiveRigStateToken(f.app, f.dir / "x.json", f.app.pl->P.get(), tok.epoch, tok.ticket, f.app.pl.get()));
+  EXPECT_FALSE(archiveRigStateToken(f.app, f.path, &other, tok.epoch, tok.ticket, f.app.pl.load().get()));
+  EXPECT_FALSE(archiveRigStateToken(f.app, f.dir / "x.json", f.app.pl.load()->P.get(), tok.epoch, tok.ticket, f.app.pl.load().get()));
   writeFile(f.items[0] / "camera_restore.json", "{}");
-  EXPECT_FALSE(archiveRigStateToken(f.app, f.path, f.app.pl->P.get(), tok.epoch, tok.ticket, f.app.pl.get()));
+  EXPECT_FALSE(archiveRigStateToken(f.app, f.path, f.app.pl.load()->P.get(), tok.epoch, tok.ticket, f.app.pl.load().get()));
   fs::remove(f.items[0] / "camera_restore.json");
   f.expectUntouched(projectBytes);
   EXPECT_FALSE(fs::exists(withSuffix(f.path, f.suffix())));
@@ -337,12 +337,12 @@ TEST(RigArchive, RestoreRefusalsAndMissingArchivedFile) {
   fs::remove(surfCalPath(f.path));
   fs::remove(f.path);
   fs::create_directories(f.path / "in-the-way");  // the project file cannot be replaced
-  const std::size_t liveSurfaces = f.app.pl->P->surfaceCount();
+  const std::size_t liveSurfaces = f.app.pl.load()->P->surfaceCount();
   EXPECT_FALSE(rigRestoreArchive(f.app, archive, *archived));
   EXPECT_EQ(readFile(calibPath(f.path)), "calibration before the failed restore");
   EXPECT_FALSE(fs::exists(surfCalPath(f.path)));
   EXPECT_EQ(readFile(overlayPath(f.path)), "content of room.corners.json");  // as the first restore left it
-  EXPECT_EQ(f.app.pl->P->surfaceCount(), liveSurfaces);
+  EXPECT_EQ(f.app.pl.load()->P->surfaceCount(), liveSurfaces);
 
   // No archive at all: the user is told, nothing changes.
   RigFixture g;

@@ -64,10 +64,11 @@ Status saveScenesFor(Player& pl, const fs::path& dataDir, const fs::path& projec
 }
 
 Status App::saveScenes() {
+  const std::shared_ptr<Player> player = pl.load();
   // Without a shown project (a placeholder player) there is no side file to write.
   const fs::path path = current().Path;
-  if (!pl || path.empty()) return {};
-  return saveScenesFor(*pl, dataDir, path);
+  if (!player || path.empty()) return {};
+  return saveScenesFor(*player, dataDir, path);
 }
 
 void App::loadSavedScenes(Project& p, const fs::path& projectPath) {
@@ -75,12 +76,14 @@ void App::loadSavedScenes(Project& p, const fs::path& projectPath) {
 }
 
 std::vector<fxChoice> App::editChoices() {
-  if (!pl) return editChoicesLocked();
-  std::lock_guard lk(pl->mu);
+  const std::shared_ptr<Player> player = pl.load();
+  if (!player) return editChoicesLocked();
+  std::lock_guard lk(player->mu);
   return editChoicesLocked();
 }
 
 std::vector<fxChoice> App::editChoicesLocked() {
+  const std::shared_ptr<Player> player = pl.load();
   std::vector<fxChoice> out;
   if (services.catalogue) {
     for (const fxInfo& f : services.catalogue()) {
@@ -91,7 +94,7 @@ std::vector<fxChoice> App::editChoicesLocked() {
   if (services.seasonFilterChoices) out = services.seasonFilterChoices(std::move(out));
   auto isVideo = services.isVideoName ? services.isVideoName : defaultIsVideoName;
   std::vector<fs::path> folders;
-  if (pl && pl->R && !pl->R->ContentDir().empty()) folders.push_back(pl->R->ContentDir());
+  if (player && player->R && !player->R->ContentDir().empty()) folders.push_back(player->R->ContentDir());
   if (fs::path shared = sharedContentDir(); !shared.empty()) folders.push_back(shared);
   std::set<std::string> seen;
   for (const fs::path& dir : folders) {
@@ -115,32 +118,34 @@ std::vector<fxChoice> App::editChoicesLocked() {
 }
 
 void App::edPin() {
-  if (!pl) return;
-  std::lock_guard lk(pl->mu);
-  ++pl->controlGen;
-  pl->pinned = true;
-  pl->pinnedByCue = false;
+  const std::shared_ptr<Player> player = pl.load();
+  if (!player) return;
+  std::lock_guard lk(player->mu);
+  ++player->controlGen;
+  player->pinned = true;
+  player->pinnedByCue = false;
 }
 
 void App::edApply() {
-  if (!pl) return;
-  const std::size_t index = pl->State().index;
+  const std::shared_ptr<Player> player = pl.load();
+  if (!player) return;
+  const std::size_t index = player->State().index;
   std::string sceneName, label;
   const PaletteEntry& colour = kPalette[wrapIndex(editor.palette, 8)];
   int count = 0;
   {
-    std::lock_guard lk(pl->mu);
-    if (!pl->P || index >= pl->P->sceneCount()) return;
-    Scene& sc = (*pl->P->scenes)[index];
+    std::lock_guard lk(player->mu);
+    if (!player->P || index >= player->P->sceneCount()) return;
+    Scene& sc = (*player->P->scenes)[index];
     if (!sc.assign) sc.assign.emplace();
     std::vector<fxChoice> choices = editChoicesLocked();
     if (choices.empty()) return;
     const fxChoice& choice = choices[wrapIndex(editor.choice, choices.size())];
     label = choice.name;
     const bool video = choice.id.rfind("video:", 0) == 0;
-    if (pl->P->surfaces) {
+    if (player->P->surfaces) {
       int pos = 0;
-      for (const Surface& s : *pl->P->surfaces) {
+      for (const Surface& s : *player->P->surfaces) {
         ++pos;
         if (editor.surface != 0 && editor.surface != pos) continue;
         Assign a;
@@ -161,8 +166,8 @@ void App::edApply() {
         ++count;
       }
     }
-    pl->projectEditedLocked();
-    if (pl->R) pl->R->invalidate();
+    player->projectEditedLocked();
+    if (player->R) player->R->invalidate();
     sceneName = sc.name;
   }
   edPin();
@@ -171,14 +176,15 @@ void App::edApply() {
 }
 
 void App::edDur(double delta) {
-  if (!pl) return;
-  const std::size_t index = pl->State().index;
+  const std::shared_ptr<Player> player = pl.load();
+  if (!player) return;
+  const std::size_t index = player->State().index;
   {
-    std::lock_guard lk(pl->mu);
-    if (pl->P) {
-      pl->projectEditedLocked();
-      if (auto d = adjustSceneDuration(*pl->P, index, delta)) {
-        logf("Scene \"%s\" now lasts %d s.", (*pl->P->scenes)[index].name, truncToI64(*d));
+    std::lock_guard lk(player->mu);
+    if (player->P) {
+      player->projectEditedLocked();
+      if (auto d = adjustSceneDuration(*player->P, index, delta)) {
+        logf("Scene \"%s\" now lasts %d s.", (*player->P->scenes)[index].name, truncToI64(*d));
       }
     }
   }
@@ -186,39 +192,41 @@ void App::edDur(double delta) {
 }
 
 void App::edNew() {
-  if (!pl) return;
-  const std::size_t index = pl->State().index;
+  const std::shared_ptr<Player> player = pl.load();
+  if (!player) return;
+  const std::size_t index = player->State().index;
   std::size_t made = 0;
   std::string name;
   {
-    std::lock_guard lk(pl->mu);
-    if (!pl->P) return;
-    pl->projectEditedLocked();
-    auto at = copySceneAsNew(*pl->P, index);
+    std::lock_guard lk(player->mu);
+    if (!player->P) return;
+    player->projectEditedLocked();
+    auto at = copySceneAsNew(*player->P, index);
     if (!at) return;
     made = *at;
-    name = (*pl->P->scenes)[made].name;
+    name = (*player->P->scenes)[made].name;
   }
-  pl->Select(static_cast<std::int64_t>(made));
+  player->Select(static_cast<std::int64_t>(made));
   edPin();
   (void)saveScenes();
   logf("Made \"%s\". Pick an effect and press Apply to change it.", name);
 }
 
 void App::edDel() {
-  if (!pl) return;
-  const std::size_t index = pl->State().index;
+  const std::shared_ptr<Player> player = pl.load();
+  if (!player) return;
+  const std::size_t index = player->State().index;
   std::optional<std::string> removed;
   {
-    std::lock_guard lk(pl->mu);
-    pl->projectEditedLocked();
-    if (pl->P) removed = deleteScene(*pl->P, index);
+    std::lock_guard lk(player->mu);
+    player->projectEditedLocked();
+    if (player->P) removed = deleteScene(*player->P, index);
   }
   if (!removed) {
     logf("Cannot delete the only scene.");
     return;
   }
-  pl->Select(static_cast<std::int64_t>(index));
+  player->Select(static_cast<std::int64_t>(index));
   (void)saveScenes();
   logf("Deleted scene \"%s\" (saved).", *removed);
 }

@@ -43,7 +43,7 @@ struct EditorFixture {
       s.duration = 7;
       p->scenes->push_back(s);
     }
-    app.pl = newPlayer(p, dir / "content");
+    app.pl.store(newPlayer(p, dir / "content"));
     app.setCurrent(projEntry{"room", projectPath, dir / "content"});
     app.services.catalogue = [] {
       return std::vector<fxInfo>{{"fire", "Fire", ""}, {"hidden", "Hidden", ""}, {"snow", "Snow", ""}};
@@ -51,7 +51,7 @@ struct EditorFixture {
     app.services.releaseHiddenPhysID = [](const std::string& id) { return id == "hidden"; };
   }
 
-  Project& project() { return *app.pl->P; }
+  Project& project() { return *app.pl.load()->P; }
   List<Scene> savedScenes() { return decodeScenes(readFile(scenesPath(app.dataDir, projectPath))).value(); }
 };
 
@@ -96,8 +96,8 @@ TEST(SceneEditor, ApplyAssignsTheChosenLookAndSaves) {
   EXPECT_EQ(a.inten, 0.7);
   EXPECT_EQ(a.angle, 90);
   EXPECT_TRUE(a.reverse);
-  EXPECT_TRUE(f.app.pl->pinned);
-  EXPECT_EQ(f.app.pl->controlGen, 1u);
+  EXPECT_TRUE(f.app.pl.load()->pinned);
+  EXPECT_EQ(f.app.pl.load()->controlGen, 1u);
   EXPECT_TRUE(logged(takeLogLines(), "Scene \"Scene 1\": Snow in Bright green on 2 surface(s). Saved."));
   auto saved = f.savedScenes();
   ASSERT_TRUE(saved);
@@ -116,7 +116,7 @@ TEST(SceneEditor, ApplyAssignsTheChosenLookAndSaves) {
   f.app.editor.surface = 5;
   takeLogLines();
   f.app.edApply();
-  EXPECT_EQ(f.app.pl->controlGen, 3u);
+  EXPECT_EQ(f.app.pl.load()->controlGen, 3u);
   EXPECT_TRUE(logged(takeLogLines(), "Scene \"Scene 1\": Personal video (season untagged): clip.mp4 in Warm orange on 0 surface(s). Saved."));
 }
 
@@ -128,18 +128,18 @@ TEST(SceneEditor, DurationNewAndDelete) {
   EXPECT_TRUE(logged(takeLogLines(), "Scene \"Scene 1\" now lasts 5 s."));
   EXPECT_EQ((*f.savedScenes())[0].duration, 5);
 
-  f.app.pl->Select(1);
+  f.app.pl.load()->Select(1);
   f.app.edNew();
   ASSERT_EQ(f.project().sceneCount(), 4u);
   EXPECT_EQ((*f.project().scenes)[3].id, "ed4");
-  EXPECT_EQ(f.app.pl->State().index, 3u);
-  EXPECT_TRUE(f.app.pl->pinned);
+  EXPECT_EQ(f.app.pl.load()->State().index, 3u);
+  EXPECT_TRUE(f.app.pl.load()->pinned);
   EXPECT_TRUE(logged(takeLogLines(), "Made \"Scene 2 copy\". Pick an effect and press Apply to change it."));
   EXPECT_EQ(f.savedScenes()->size(), 4u);
 
   f.app.edDel();  // the last scene: the player wraps to the first
   EXPECT_EQ(f.project().sceneCount(), 3u);
-  EXPECT_EQ(f.app.pl->State().index, 0u);
+  EXPECT_EQ(f.app.pl.load()->State().index, 0u);
   EXPECT_TRUE(logged(takeLogLines(), "Deleted scene \"Scene 2 copy\" (saved)."));
   EXPECT_EQ(f.savedScenes()->size(), 3u);
 }

@@ -28,12 +28,9 @@
 #include "camera/vc_startup_restore.h"
 #include "components/update_check.h"
 #include "control/mcp_entry.h"
-#include "effects/catalog/release_gate.h"
 #include "effects/core/effect_quality.h"
 #include "effects/core/fx_catalog.h"
 #include "effects/core/fx_resolve.h"
-#include "effects/physics/model_effects.h"
-#include "effects/physics/phys_fallback.h"
 #include "interaction/shape_mapping_publish.h"
 #include "localmodels/model_storage.h"
 #include "pumpkins/pumpkin_shutdown.h"
@@ -183,19 +180,6 @@ class BackgroundTasks {
   std::shared_ptr<UiQuestions> questions_ = std::make_shared<UiQuestions>();
 };
 
-// The registrations, once per process, before any window exists: the catalogue and the simulated-effect
-// registry (the built-in kinds first, then the families, then the released models), then the pixel
-// router's fallback look. An error means one of the fixed lists is wrong.
-Status registerOnce() {
-  static const Status result = []() -> Status {
-    runStartupRegistration();
-    if (auto s = modelRegisterRelease(); !s) return s;
-    physRegisterFallbackLook();
-    return {};
-  }();
-  return result;
-}
-
 std::string envText(const char* name) {
   const char* v = std::getenv(name);
   return v ? v : "";
@@ -226,11 +210,11 @@ void applyStateTestHooks(App& a) {
     v.Next = "Re-check when the rig is open.";
     a.setLastTest(v, "");
     a.lastGoodNote = "test fixture note: the last verified-good calibration loaded.";
-    if (a.pl) {
-      std::lock_guard lock(a.pl->mu);
-      if (a.pl->P) {
-        a.pl->P->map.badCal = true;
-        a.pl->P->map.badWhy = "TEST fixture only - poor independent holdout accuracy";
+    if (const std::shared_ptr<Player> pl = a.pl.load()) {
+      std::lock_guard lock(pl->mu);
+      if (pl->P) {
+        pl->P->map.badCal = true;
+        pl->P->map.badWhy = "TEST fixture only - poor independent holdout accuracy";
       }
     }
     logf("TEST ONLY: LW_TEST_BANNERS set - banner states are fabricated for layout inspection, NOT real.");
@@ -260,7 +244,9 @@ void applyStateTestHooks(App& a) {
 
 // The test hooks that run once the message loop is about to start.
 void runActionTestHooks(App& a) {
-  if (!envText("LW_SEED_DEMO_SURFACE").empty() && a.pl) seedDemoSurface(*a.pl, a.dataDir / "content");
+  if (const std::shared_ptr<Player> pl = a.pl.load(); pl && !envText("LW_SEED_DEMO_SURFACE").empty()) {
+    seedDemoSurface(*pl, a.dataDir / "content");
+  }
   if (std::string v = envText("LW_EXPORT_TEST"); !v.empty()) runExportBootTest(v, a.dataDir / "content");
   if (std::string v = envText("LW_DDM_VISUAL_TEST"); !v.empty()) runDDMVisualTest(v);
   if (envText("LW_OPEN_CATALOG") == "1") {
@@ -276,16 +262,16 @@ void step(const GuiHooks& hooks, std::string_view name) {
 
 // Start-up from the DPI step on, the loop and shutdown. Panics propagate to the last-chance handler.
 int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks& hooks, BackgroundTasks& tasks) {
-  if (auto reg = registerOnce(); !reg) {
+  // The start-up list, once per process, before any window exists. An error means one of the fixed lists
+  // is wrong.
+  if (auto reg = runStartupRegistration(); !reg) {
     logf("Startup: effect registration failed: %v", reg.error());
     windowSystem().messageBox(kAppTitle, reg.error().message(), MessageBoxKind::Info);
     return 0;
   }
-  a.services.catalogue = [] { return fxCatalog(); };
-  a.services.releaseHiddenPhysID = [](const std::string& id) { return releaseHiddenPhysID(id); };
+  registerAppHooks(a);  // before any project is loaded or saved
 
   setDPIAware();
-  installOutlineHistorySaveHook();  // before any project is loaded or saved
   // Versions the last exit could not store in time, on the history worker.
   outlineHistoryAutosave().resumePending(a.dataDir / "native-maps");
   logf("Startup: displays + settings next.");
@@ -337,7 +323,7 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
     // Show output: the projector window and the render task reach the application through these.
     ShowOutput& out = showOutput();
     out.dataDir = a.dataDir;
-    out.hooks.player = [] { return app().pl; };
+    out.hooks.player = [] { return app().pl.load(); };
     out.mons = a.mons;
     out.selectedDisplay = pick.index;
     // Picking another display in the control window moves a live projector by the same rule as the
@@ -347,7 +333,7 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
     out.hooks.projectorClosing = [] {
       App& app0 = app();
       if (app0.services.spatialAudioStop) app0.services.spatialAudioStop("projector closed");
-      if (std::shared_ptr<Player> pl = app0.pl) {
+      if (std::shared_ptr<Player> pl = app0.pl.load()) {
         std::lock_guard lock(pl->mu);
         pumpkinSceneVoiceStopLocked(*pl);
       }
@@ -402,7 +388,7 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
   windowSystem().runLoop();
 
   pumpkinStop();
-  if (std::shared_ptr<Player> pl = a.pl) {
+  if (std::shared_ptr<Player> pl = a.pl.load()) {
     std::lock_guard lock(pl->mu);
     pumpkinSceneVoiceStopLocked(*pl);
   }

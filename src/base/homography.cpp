@@ -15,40 +15,6 @@ bool allFinite(const Homography& h) {
   return true;
 }
 
-// Gaussian elimination with partial pivoting on an n x (n+1) augmented matrix stored row after row.
-// Writes the solution into x; false when a pivot is below 1e-14 (or not a number) or the solution is not
-// finite.
-bool solveAugmented(double* a, int n, double* x) {
-  const int w = n + 1;
-  auto at = [&](int r, int c) -> double& { return a[r * w + c]; };
-  for (int p = 0; p < n; ++p) {
-    int best = p;
-    double bestMag = std::fabs(at(p, p));
-    for (int r = p + 1; r < n; ++r) {
-      const double mag = std::fabs(at(r, p));
-      if (mag > bestMag) {
-        best = r;
-        bestMag = mag;
-      }
-    }
-    if (!(bestMag >= 1e-14)) return false;
-    if (best != p) {
-      for (int g = 0; g <= n; ++g) std::swap(at(best, g), at(p, g));
-    }
-    for (int c = p + 1; c < n; ++c) {
-      const double f = at(c, p) / at(p, p);
-      for (int g = p; g <= n; ++g) at(c, g) = at(c, g) - f * at(p, g);
-    }
-  }
-  for (int i = n - 1; i >= 0; --i) {
-    double s = at(i, n);
-    for (int k = i + 1; k < n; ++k) s = s - at(i, k) * x[k];
-    x[i] = s / at(i, i);
-    if (!std::isfinite(x[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 Homography Homography::mul(const Homography& b) const {
@@ -97,6 +63,37 @@ Homography Homography::normalized() const {
   Homography out;
   for (std::size_t i = 0; i < 9; ++i) out.m[i] = m[i] * r;
   return out;
+}
+
+bool solveAugmented(double* a, int n, double* x, double minPivot) {
+  const int w = n + 1;
+  auto at = [&](int r, int c) -> double& { return a[r * w + c]; };
+  for (int p = 0; p < n; ++p) {
+    int best = p;
+    double bestMag = std::fabs(at(p, p));
+    for (int r = p + 1; r < n; ++r) {
+      const double mag = std::fabs(at(r, p));
+      if (mag > bestMag) {
+        best = r;
+        bestMag = mag;
+      }
+    }
+    if (!(bestMag >= minPivot)) return false;
+    if (best != p) {
+      for (int g = 0; g <= n; ++g) std::swap(at(best, g), at(p, g));
+    }
+    for (int c = p + 1; c < n; ++c) {
+      const double f = at(c, p) / at(p, p);
+      for (int g = p; g <= n; ++g) at(c, g) = at(c, g) - f * at(p, g);
+    }
+  }
+  for (int i = n - 1; i >= 0; --i) {
+    double s = at(i, n);
+    for (int k = i + 1; k < n; ++k) s = s - at(i, k) * x[k];
+    x[i] = s / at(i, i);
+    if (!std::isfinite(x[i])) return false;
+  }
+  return true;
 }
 
 std::optional<std::vector<double>> solveN(const std::vector<std::vector<double>>& a, std::span<const double> b) {

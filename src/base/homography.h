@@ -48,6 +48,11 @@ struct HomographyOk {
   bool ok = false;
 };
 
+// The small linear solver: Gaussian elimination with partial pivoting on an n x (n+1) augmented matrix
+// stored row after row (overwritten). Writes the solution into x; false when a pivot is below minPivot in
+// magnitude (or not a number) or the solution is not finite.
+bool solveAugmented(double* a, int n, double* x, double minPivot = 1e-14);
+
 // Solves A·x = b (A given as n rows of n numbers, n = b.size()) by Gaussian elimination with partial
 // pivoting; no value when a pivot is below 1e-14 in magnitude or A is not n x n. A is not modified.
 std::optional<std::vector<double>> solveN(const std::vector<std::vector<double>>& a, std::span<const double> b);

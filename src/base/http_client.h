@@ -1,5 +1,5 @@
-// Outbound HTTP(S) through libcurl. One call per request; TLS peers are always verified, only http and
-// https are spoken, and the answer body is read up to a cap (the rest is dropped, and `truncated` says so).
+// Outbound HTTP(S) through libcurl, the program's one request path. One call per request; TLS peers are
+// always verified, only http and https are spoken (only http for a loopback call), and the answer body is read up to a cap (the rest is dropped, and `truncated` says so).
 // Every service address comes from a setting, so tests point them at a loopback fake.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/task.h"
 
 namespace lw {
 
@@ -22,7 +23,13 @@ struct HttpRequest {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;  // sent for POST
   std::chrono::milliseconds timeout{30000};  // the whole request: connection, redirects, answer
+  std::chrono::milliseconds connectTimeout{0};  // 0: only the whole-request limit applies
   std::size_t maxBody = kHttpDefaultBodyCap;
+  // A loopback call: plain http only, no proxy whatever the environment says, and redirects refused
+  // (a 3xx comes back as the response).
+  bool loopback = false;
+  // Aborts the transfer (a transport error) once canceled.
+  CancelToken cancel;
 };
 
 struct HttpResponse {

@@ -39,8 +39,8 @@ bool OneSlotGate::held() const {
   return held_;
 }
 
-WaitQueue<std::function<void()>>& uiQueue() {
-  static auto* q = new WaitQueue<std::function<void()>>(kUiQueueCapacity);
+BoundedQueue<std::function<void()>>& uiQueue() {
+  static auto* q = new BoundedQueue<std::function<void()>>(kUiQueueCapacity, QueueFull::Block);
   return *q;
 }
 

@@ -36,25 +36,26 @@ TEST(StartupShared, StopSlotHoldsOneRequest) {
 
 TEST(StartupShared, FixedValues) {
   EXPECT_EQ(uiQueue().capacity(), 64u);
+  EXPECT_EQ(uiQueue().policy(), QueueFull::Block);
   EXPECT_EQ(runStampNs(), runStampNs());
 }
 
 TEST(StartupSharedConcurrency, QueueAndGateWaits) {
-  WaitQueue<int> q(2);
-  EXPECT_TRUE(q.tryPut(1));
-  q.put(2);
-  EXPECT_FALSE(q.tryPut(3));
+  BoundedQueue<int> q(2, QueueFull::Block);
+  EXPECT_TRUE(q.tryPush(1));
+  q.push(2);
+  EXPECT_FALSE(q.tryPush(3));
   // A deadline already passed gives up; a canceled put gives up with errCanceled.
-  EXPECT_FALSE(q.putUntil(3, realClock().now()).has_value());
+  EXPECT_FALSE(q.pushUntil(3, realClock().now()).has_value());
   CancelSource cs;
   cs.cancel();
-  auto r = q.putUntil(3, realClock().now() + std::chrono::hours(1), cs.token());
+  auto r = q.pushUntil(3, realClock().now() + std::chrono::hours(1), cs.token());
   ASSERT_FALSE(r.has_value());
   EXPECT_TRUE(errorIs(r.error(), errCanceled));
-  // A plain put waits until a taker makes room.
-  std::thread producer([&] { q.put(3); });
+  // A plain push waits until a taker makes room.
+  std::thread producer([&] { q.push(3); });
   while (q.size() < 2) std::this_thread::yield();
-  EXPECT_EQ(q.tryTake(), 1);
+  EXPECT_EQ(q.tryPop(), 1);
   producer.join();
   EXPECT_EQ(q.drain(), (std::vector<int>{2, 3}));
 

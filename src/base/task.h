@@ -1,7 +1,10 @@
 // Background tasks and the small primitives they share: guarded task bodies, a one-shot signal, a
-// cancel token and a bounded queue. Every wait takes a Clock so tests can drive time.
+// cancel token and the one bounded queue. Every wait takes a Clock so tests can drive time.
 #pragma once
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -61,55 +64,106 @@ class CancelSource {
   std::shared_ptr<Signal> sig_;
 };
 
-// A first-in-first-out queue with a fixed capacity whose producers never wait: when it is full a push
-// either drops the new item (DropNewest) or the oldest waiting one (DropOldest).
+// What a push does when the queue is full: wait for room, refuse the new item, or drop the oldest
+// waiting one to make room.
+enum class QueueFull { Block, DropNewest, DropOldest };
+
+// The one first-in-first-out queue of fixed capacity. push() follows the full-queue policy; tryPush()
+// never waits (a full Block queue refuses like DropNewest); pushUntil() waits for room only under Block,
+// giving up at a deadline or on cancellation. Every wait takes a Clock so tests can drive time.
 template <class T>
 class BoundedQueue {
  public:
-  enum class Drop { Newest, Oldest };
-  explicit BoundedQueue(std::size_t capacity, Drop policy = Drop::Newest) : cap_(capacity), policy_(policy) {}
+  explicit BoundedQueue(std::size_t capacity, QueueFull policy = QueueFull::DropNewest)
+      : cap_(capacity), policy_(policy) {}
 
-  // True when the item was queued and nothing was dropped.
+  // True when v was queued and nothing was dropped.
+  bool push(T v) {
+    if (policy_ != QueueFull::Block) return tryPush(std::move(v));
+    {
+      std::unique_lock lk(mu_);
+      notFull_.wait(lk, [&] { return q_.size() < cap_; });
+      q_.push_back(std::move(v));
+    }
+    notEmpty_.notify_one();
+    return true;
+  }
+
+  // True when v was queued and nothing was dropped.
   bool tryPush(T v) {
     {
       std::lock_guard g(mu_);
       if (q_.size() >= cap_) {
-        if (policy_ == Drop::Newest || cap_ == 0) return false;
+        if (policy_ != QueueFull::DropOldest || cap_ == 0) return false;
         q_.pop_front();
         q_.push_back(std::move(v));
-        cv_.notify_one();
+        notEmpty_.notify_one();
         return false;
       }
       q_.push_back(std::move(v));
     }
-    cv_.notify_one();
+    notEmpty_.notify_one();
     return true;
   }
 
+  // Under Block: errCanceled when cancel fired first, a timeout error when the deadline passed first.
+  // Under the drop policies it is tryPush, and a refused or displacing push is still a success.
+  Status pushUntil(T v, Clock::TimePoint deadline, const CancelToken& cancel = {}, Clock& clock = realClock()) {
+    if (policy_ != QueueFull::Block) {
+      tryPush(std::move(v));
+      return {};
+    }
+    {
+      std::unique_lock lk(mu_);
+      for (;;) {
+        if (cancel.canceled()) return fail(errCanceled);
+        if (q_.size() < cap_) break;
+        if (clock.now() >= deadline) return fail("queue full: gave up waiting");
+        // Cancellation has no hook into this queue, so the wait looks again at short intervals.
+        Clock::TimePoint slice = std::min(deadline, clock.now() + std::chrono::milliseconds(10));
+        clock.waitUntil(notFull_, lk, slice, [&] { return q_.size() < cap_ || cancel.canceled(); });
+      }
+      q_.push_back(std::move(v));
+    }
+    notEmpty_.notify_one();
+    return {};
+  }
+
   std::optional<T> tryPop() {
-    std::lock_guard g(mu_);
-    if (q_.empty()) return std::nullopt;
-    T v = std::move(q_.front());
-    q_.pop_front();
+    std::optional<T> v;
+    {
+      std::lock_guard g(mu_);
+      if (q_.empty()) return std::nullopt;
+      v = std::move(q_.front());
+      q_.pop_front();
+    }
+    notFull_.notify_all();
     return v;
   }
 
   // Waits until an item arrives or the clock reaches the deadline.
   std::optional<T> popUntil(Clock::TimePoint deadline, Clock& clock = realClock()) {
-    std::unique_lock lk(mu_);
-    if (!clock.waitUntil(cv_, lk, deadline, [&] { return !q_.empty(); })) return std::nullopt;
-    T v = std::move(q_.front());
-    q_.pop_front();
+    std::optional<T> v;
+    {
+      std::unique_lock lk(mu_);
+      if (!clock.waitUntil(notEmpty_, lk, deadline, [&] { return !q_.empty(); })) return std::nullopt;
+      v = std::move(q_.front());
+      q_.pop_front();
+    }
+    notFull_.notify_all();
     return v;
   }
 
   // Takes every waiting item, oldest first.
   std::vector<T> drain() {
-    std::lock_guard g(mu_);
     std::vector<T> out;
-    out.reserve(q_.size());
-    for (T& v : q_) out.push_back(std::move(v));
-    q_.clear();
+    {
+      std::lock_guard g(mu_);
+      out.reserve(q_.size());
+      for (T& v : q_) out.push_back(std::move(v));
+      q_.clear();
+    }
+    notFull_.notify_all();
     return out;
   }
 
@@ -118,13 +172,15 @@ class BoundedQueue {
     return q_.size();
   }
   std::size_t capacity() const { return cap_; }
+  QueueFull policy() const { return policy_; }
 
  private:
   mutable std::mutex mu_;
-  std::condition_variable cv_;
+  std::condition_variable notEmpty_;
+  std::condition_variable notFull_;
   std::deque<T> q_;
   const std::size_t cap_;
-  const Drop policy_;
+  const QueueFull policy_;
 };
 
 // How a guard reports a failure it caught.

@@ -133,22 +133,30 @@ TEST(BoundedQueue, DropPolicies) {
   using Q = BoundedQueue<int>;
   struct Case {
     size_t cap;
-    Q::Drop drop;
+    QueueFull full;
     std::vector<bool> accepted;
     std::vector<int> kept;
   };
   const Case cases[] = {
-      {2, Q::Drop::Newest, {true, true, false}, {1, 2}},
-      {2, Q::Drop::Oldest, {true, true, false}, {2, 3}},
-      {0, Q::Drop::Oldest, {false, false, false}, {}},
+      {2, QueueFull::DropNewest, {true, true, false}, {1, 2}},
+      {2, QueueFull::DropOldest, {true, true, false}, {2, 3}},
+      {0, QueueFull::DropOldest, {false, false, false}, {}},
+      {2, QueueFull::Block, {true, true, false}, {1, 2}},  // tryPush never waits
   };
   for (const Case& c : cases) {
-    Q q(c.cap, c.drop);
+    Q q(c.cap, c.full);
     std::vector<bool> accepted;
     for (int v : {1, 2, 3}) accepted.push_back(q.tryPush(v));
     EXPECT_EQ(accepted, c.accepted);
     EXPECT_EQ(q.drain(), c.kept);
     EXPECT_EQ(q.size(), 0u);
+    // push() on a drop policy never waits either, and a full queue under it still takes or drops.
+    if (c.full != QueueFull::Block) {
+      std::vector<bool> pushed;
+      for (int v : {1, 2, 3}) pushed.push_back(q.push(v));
+      EXPECT_EQ(pushed, c.accepted);
+      EXPECT_EQ(q.drain(), c.kept);
+    }
   }
 }
 

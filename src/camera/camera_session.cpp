@@ -70,8 +70,8 @@ struct ReadyReport {
   std::optional<Error> err;
 };
 
-// A one-place queue for the capture task's ready report.
-struct ReadyQueue {
+// The capture task's ready report, handed over once: the sender waits until the starter took it.
+struct ReadyHandover {
   std::mutex mu;
   std::condition_variable cv;
   std::optional<ReadyReport> report;
@@ -97,7 +97,7 @@ void retireFrameSession(const std::shared_ptr<camSession>& s) {
 }
 
 // The capture task's side of the ready handshake: false when the starter gave up (stop signalled).
-bool camReadySend(camSession& s, ReadyQueue& q, ReadyReport r) {
+bool camReadySend(camSession& s, ReadyHandover& q, ReadyReport r) {
   if (s.stop.fired()) return false;
   {
     std::lock_guard lk(q.mu);
@@ -114,13 +114,13 @@ bool camReadySend(camSession& s, ReadyQueue& q, ReadyReport r) {
   }
 }
 
-void offerReady(ReadyQueue& q, ReadyReport r) {
+void offerReady(ReadyHandover& q, ReadyReport r) {
   std::lock_guard lk(q.mu);
   if (!q.report) q.report = std::move(r);
   q.cv.notify_all();
 }
 
-Result<ReadyReport> camWaitReady(const std::shared_ptr<camSession>& s, ReadyQueue& q, std::chrono::nanoseconds limit) {
+Result<ReadyReport> camWaitReady(const std::shared_ptr<camSession>& s, ReadyHandover& q, std::chrono::nanoseconds limit) {
   std::unique_lock lk(q.mu);
   Clock& clk = camClock();
   if (clk.waitUntil(q.cv, lk, clk.now() + std::chrono::duration_cast<Clock::Duration>(limit),
@@ -263,7 +263,7 @@ void v4lLoop(const std::shared_ptr<camSession>& s, OpenCamera& oc) {
 }
 
 // The compatibility path: read() I/O asking 640x480 BGR24; no controls, no identity.
-void compatCapture(const std::shared_ptr<camSession>& s, ReadyQueue& q) {
+void compatCapture(const std::shared_ptr<camSession>& s, ReadyHandover& q) {
   auto sys = cameraSystem();
   std::vector<CameraEntry> devs = sys->list();
   const int idx = camIndex.load();
@@ -312,7 +312,7 @@ void compatCapture(const std::shared_ptr<camSession>& s, ReadyQueue& q) {
   d.close();
 }
 
-void captureTask(std::shared_ptr<camSession> s, std::shared_ptr<ReadyQueue> q) {
+void captureTask(std::shared_ptr<camSession> s, std::shared_ptr<ReadyHandover> q) {
   std::optional<OpenCamera> oc;
   try {
     const char* vfw = std::getenv("LW_CAM_VFW");
@@ -378,7 +378,7 @@ Result<std::shared_ptr<camSession>> startCameraInternal() {
     std::lock_guard lk(slt.camMu);
     slt.frameSession = s;
   }
-  auto q = std::make_shared<ReadyQueue>();
+  auto q = std::make_shared<ReadyHandover>();
   std::thread(captureTask, s, q).detach();
   auto rep = camWaitReady(s, *q, 15s);
   if (rep && rep->err) rep = fail(*rep->err);

@@ -1,9 +1,9 @@
 #include "control/control_client.h"
 
-#include <curl/curl.h>
-
 #include <charconv>
+#include <chrono>
 
+#include "base/http_client.h"
 #include "base/json.h"
 #include "control/ctl_server.h"
 #include "control/ctl_status.h"
@@ -14,27 +14,6 @@ namespace lw {
 namespace {
 
 constexpr std::size_t kReplyMax = 65536;
-
-struct Exchange {
-  const CancelToken* ctx;
-  std::string body;
-  bool tooLong = false;
-};
-
-std::size_t onData(char* p, std::size_t size, std::size_t n, void* user) {
-  auto* x = static_cast<Exchange*>(user);
-  const std::size_t len = size * n;
-  if (x->body.size() + len > kReplyMax) {
-    x->tooLong = true;
-    return 0;
-  }
-  x->body.append(p, len);
-  return len;
-}
-
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<Exchange*>(user)->ctx->canceled() ? 1 : 0;
-}
 
 bool exactEndpoint(const std::string& endpoint) { return endpoint == ctlEndpoint(); }
 
@@ -57,45 +36,25 @@ Result<std::string> ctlCallLocalContext(const CancelToken& ctx, const std::strin
     body = *text;
   }
   if (ctx.canceled()) return fail("local control unavailable");
-  CURL* c = curl_easy_init();
-  if (!c) return fail("local control unavailable");
-  Exchange x{&ctx, {}, false};
-  const std::string url = endpoint + (status ? "/ctl/status" : "/ctl/cmd");
-  curl_slist* headers = nullptr;
-  const std::string auth = "Authorization: Bearer " + token;
-  headers = curl_slist_append(headers, auth.c_str());
-  headers = curl_slist_append(headers, "Content-Type: application/json");
-  headers = curl_slist_append(headers, "Expect:");
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http");
-  curl_easy_setopt(c, CURLOPT_PROXY, "");
-  curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, 3000L);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, 15000L);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onData);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &x);
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &x);
-  if (!status) {
-    curl_easy_setopt(c, CURLOPT_POST, 1L);
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-  }
-  CURLcode rc = curl_easy_perform(c);
-  long code = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(c);
-  if (rc == CURLE_WRITE_ERROR && x.tooLong) return fail("invalid control response");
-  if (rc != CURLE_OK) return fail("local control unavailable");
+  HttpRequest req;
+  req.method = status ? "GET" : "POST";
+  req.url = endpoint + (status ? "/ctl/status" : "/ctl/cmd");
+  req.headers = {{"Authorization", "Bearer " + token}, {"Content-Type", "application/json"}, {"Expect", ""}};
+  req.body = std::move(body);
+  req.connectTimeout = std::chrono::milliseconds(3000);
+  req.timeout = std::chrono::milliseconds(15000);
+  req.maxBody = kReplyMax;
+  req.loopback = true;
+  req.cancel = ctx;
+  auto resp = httpDo(req);
+  if (!resp) return fail("local control unavailable");
+  if (resp->truncated) return fail("invalid control response");
+  const long code = resp->status;
+  std::string& reply = resp->body;
   if (code >= 300 && code < 400) return fail("local control unavailable");  // redirects are refused
-  if (!json::parse(x.body)) return fail("invalid control response");
+  if (!json::parse(reply)) return fail("invalid control response");
   if (code != 200) return fail("control returned HTTP " + std::to_string(code));
-  return x.body;
+  return std::move(reply);
 }
 
 Result<std::string> ctlCallLocal(const std::string& endpoint, const std::string& token, const std::string& command,

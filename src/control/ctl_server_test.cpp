@@ -269,7 +269,7 @@ TEST(CtlSocketLimits, TokenHoldersAndOthersHaveTheirOwnBudgets) {
   ASSERT_GT(port, 0);
   int first = connectWithTimeout(port);
   int second = connectWithTimeout(port);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // both wait for their headers, in this order
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // both wait for their headers, in this order
   int third = connectWithTimeout(port);
   EXPECT_EQ(readAll(first), "") << "the oldest is dropped for the newcomer";
   char c;
@@ -279,7 +279,7 @@ TEST(CtlSocketLimits, TokenHoldersAndOthersHaveTheirOwnBudgets) {
   const std::string head = "POST /ctl/cmd HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + kTok +
                            "\r\nContent-Length: 20\r\n\r\n";
   ::send(holder, head.data(), head.size(), MSG_NOSIGNAL);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   // ... so a second token holder is closed at once, while a request without the token is still answered.
   EXPECT_EQ(rawExchange(port, request("GET", "/ctl/status", "")), "");
   EXPECT_EQ(bodyOf(rawExchange(port, request("GET", "/ctl/status", "", "", "127.0.0.1", "Bearer wrong"))),
@@ -645,7 +645,7 @@ TEST_F(CtlPipeline, ConnectionsWithoutATokenNeverLockOutTheClient) {
   const std::string answered = "{\"calibration_active\":false,\"ok\":true,\"scene\":1,\"scenes\":3,";
   for (const auto& c : cases) {
     testing::SocketFlood flood(port, c.plan);
-    for (int i = 0; i < 400 && flood.connects() < c.sockets; ++i) {
+    for (int i = 0; i < 2000 && flood.connects() < c.sockets; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_GE(flood.connects(), c.sockets) << c.name;

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "base/atomic_file.h"
+#include "base/base64.h"
 #include "base/data_dir.h"
 #include "base/format.h"
 #include "base/protected_keys.h"
@@ -48,74 +49,15 @@ bool ctlTokenOk(std::string_view expected, std::string_view presented) {
   return CRYPTO_memcmp(expected.data(), presented.data(), expected.size()) == 0;
 }
 
-std::string ctlBase64Encode(std::string_view in) {
-  static const char* tab = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  std::size_t i = 0;
-  for (; i + 2 < in.size(); i += 3) {
-    unsigned v = (unsigned char)in[i] << 16 | (unsigned char)in[i + 1] << 8 | (unsigned char)in[i + 2];
-    out += tab[v >> 18];
-    out += tab[(v >> 12) & 63];
-    out += tab[(v >> 6) & 63];
-    out += tab[v & 63];
-  }
-  if (i + 1 == in.size()) {
-    unsigned v = (unsigned char)in[i] << 16;
-    out += tab[v >> 18];
-    out += tab[(v >> 12) & 63];
-    out += "==";
-  } else if (i + 2 == in.size()) {
-    unsigned v = (unsigned char)in[i] << 16 | (unsigned char)in[i + 1] << 8;
-    out += tab[v >> 18];
-    out += tab[(v >> 12) & 63];
-    out += tab[(v >> 6) & 63];
-    out += '=';
-  }
-  return out;
-}
-
-Result<std::string> ctlBase64Decode(std::string_view in) {
-  auto val = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-  };
-  if (in.size() % 4 != 0) return fail("illegal base64 data");
-  std::string out;
-  for (std::size_t i = 0; i < in.size(); i += 4) {
-    int v[4];
-    int pad = 0;
-    for (int k = 0; k < 4; ++k) {
-      char c = in[i + k];
-      if (c == '=' && i + 4 == in.size() && k >= 2) {
-        v[k] = 0;
-        ++pad;
-        continue;
-      }
-      if (pad > 0) return fail("illegal base64 data");
-      v[k] = val(c);
-      if (v[k] < 0) return fail("illegal base64 data");
-    }
-    unsigned n = unsigned(v[0]) << 18 | unsigned(v[1]) << 12 | unsigned(v[2]) << 6 | unsigned(v[3]);
-    out += char(n >> 16);
-    if (pad < 2) out += char((n >> 8) & 255);
-    if (pad < 1) out += char(n & 255);
-  }
-  return out;
-}
-
 std::string ctlSavedTokenEncode(std::string_view token) {
   auto sealed = dpapiProtect(token);
   if (!sealed) return "";
-  return kPrefix + ctlBase64Encode(*sealed);
+  return kPrefix + base64Encode(*sealed);
 }
 
 std::string ctlSavedTokenDecode(std::string_view saved) {
   if (!saved.starts_with(kPrefix)) return std::string(saved);
-  auto raw = ctlBase64Decode(saved.substr(std::string_view(kPrefix).size()));
+  auto raw = base64Decode(saved.substr(std::string_view(kPrefix).size()));
   if (!raw) return "";
   auto plain = dpapiUnprotect(*raw);
   if (!plain) return "";

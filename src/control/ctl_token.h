@@ -37,8 +37,4 @@ void cleanupPersistedToken(const std::string& dataFolder);
 std::string ctlRunToken();
 void ctlSetRunToken(std::string token);
 
-std::string ctlBase64Encode(std::string_view bytes);
-// Strict standard base64 with padding; an error on any other text.
-Result<std::string> ctlBase64Decode(std::string_view text);
-
 }  // namespace lw

@@ -42,9 +42,6 @@ TEST_F(CtlToken, SavedFormRoundTripsAndRefusesDamage) {
   EXPECT_EQ(ctlSavedTokenDecode("plain-old"), "plain-old");
   EXPECT_EQ(ctlSavedTokenDecode("dpapi:not base64!"), "");
   EXPECT_EQ(ctlSavedTokenEncode(""), "");
-  for (std::string s : {"", "a", "ab", "abc", "abcd"}) EXPECT_EQ(ctlBase64Decode(ctlBase64Encode(s)).value(), s);
-  EXPECT_FALSE(ctlBase64Decode("YQ="));
-  EXPECT_FALSE(ctlBase64Decode("Y=Q="));
 }
 
 TEST_F(CtlToken, PersistWritesOnlyTheSealedFileAndCleanupRemovesOursOnly) {

@@ -4,10 +4,10 @@
 #include <pango/pangocairo.h>
 
 #include <cstring>
-#include <numbers>
 #include <vector>
 
 #include "base/format.h"
+#include "base/math_constants.h"
 
 namespace lw {
 
@@ -28,12 +28,11 @@ void roundRectPath(cairo_t* cr, double x, double y, double w, double h, double r
   }
   if (r > w / 2) r = w / 2;
   if (r > h / 2) r = h / 2;
-  const double pi = std::numbers::pi;
   cairo_new_sub_path(cr);
-  cairo_arc(cr, x + w - r, y + r, r, -pi / 2, 0);
-  cairo_arc(cr, x + w - r, y + h - r, r, 0, pi / 2);
-  cairo_arc(cr, x + r, y + h - r, r, pi / 2, pi);
-  cairo_arc(cr, x + r, y + r, r, pi, 3 * pi / 2);
+  cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
+  cairo_arc(cr, x + w - r, y + h - r, r, 0, kPi / 2);
+  cairo_arc(cr, x + r, y + h - r, r, kPi / 2, kPi);
+  cairo_arc(cr, x + r, y + r, r, kPi, 3 * kPi / 2);
   cairo_close_path(cr);
 }
 

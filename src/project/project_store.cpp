@@ -2,11 +2,14 @@
 
 #include <cmath>
 #include <set>
+#include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
 #include "base/atomic_file.h"
 #include "base/format.h"
+#include "base/hook_slot.h"
 #include "base/log.h"
 #include "project/project_json.h"
 
@@ -19,9 +22,17 @@ struct SaveHooks {
   PostSaveHook postSave;
 };
 
-SaveHooks& hooks() {
-  static SaveHooks h;
-  return h;
+HookSlot<SaveHooks>& hooks() {
+  static HookSlot<SaveHooks> s;
+  return s;
+}
+
+// Replaces one of the hooks; the save lock keeps two setters from losing each other's change.
+void changeHooks(const std::function<void(SaveHooks&)>& change) {
+  std::lock_guard lk(projectSaveLock());
+  SaveHooks h = *hooks().get();
+  change(h);
+  hooks().set(std::move(h));
 }
 
 struct DeactivationStash {
@@ -91,16 +102,13 @@ std::mutex& projectSaveLock() {
 }
 
 void setPreEncodeHook(ProjectHook h) {
-  std::lock_guard lk(projectSaveLock());
-  hooks().preEncode = std::move(h);
+  changeHooks([&](SaveHooks& s) { s.preEncode = std::move(h); });
 }
 void setPostEncodeHook(ProjectHook h) {
-  std::lock_guard lk(projectSaveLock());
-  hooks().postEncode = std::move(h);
+  changeHooks([&](SaveHooks& s) { s.postEncode = std::move(h); });
 }
 void setPostSaveHook(PostSaveHook h) {
-  std::lock_guard lk(projectSaveLock());
-  hooks().postSave = std::move(h);
+  changeHooks([&](SaveHooks& s) { s.postSave = std::move(h); });
 }
 
 void fillProjectDefaults(Project& p) {
@@ -137,7 +145,8 @@ Result<Project> loadProject(const std::filesystem::path& path) {
 
 Status Project::save(const std::filesystem::path& path) {
   std::lock_guard lk(projectSaveLock());
-  const SaveHooks& h = hooks();
+  const std::shared_ptr<const SaveHooks> held = hooks().get();
+  const SaveHooks& h = *held;
   if (h.preEncode) h.preEncode(*this);
   Result<std::string> bytes;
   {

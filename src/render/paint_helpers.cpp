@@ -1,8 +1,8 @@
 #include "render/paint_helpers.h"
 
 #include <cmath>
-#include <numbers>
 
+#include "base/math_constants.h"
 #include "media/picture_decode.h"
 
 namespace lw {
@@ -20,7 +20,7 @@ double coverUPlanned(double x, double aspect, const RGBAPicture& pic, bool stret
 
 AngleTerms angleTerms(double degrees) {
   if (degrees == 0 || !std::isfinite(degrees)) return {0, 1};
-  const double rad = (std::numbers::pi * degrees) / 180;
+  const double rad = (kPi * degrees) / 180;
   return {std::sin(rad), std::cos(rad)};
 }
 

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "base/checked_cast.h"
+#include "base/hook_slot.h"
 #include "base/row_dispatch.h"
 #include "mapping/gp_warp.h"
 #include "mapping/lens_model.h"
@@ -20,17 +21,13 @@ namespace lw {
 
 namespace {
 
-std::mutex& analyticMu() {
-  static std::mutex m;
-  return m;
+HookSlot<AnalyticPlanBuilder>& analyticSlot() {
+  static HookSlot<AnalyticPlanBuilder> s;
+  return s;
 }
-AnalyticPlanBuilder& analyticSlot() {
-  static AnalyticPlanBuilder fn;
-  return fn;
-}
-WrapHooks& wrapSlot() {
-  static WrapHooks h;
-  return h;
+HookSlot<WrapHooks>& wrapSlot() {
+  static HookSlot<WrapHooks> s;
+  return s;
 }
 
 std::vector<Pt> toPts(const Points& pts) {
@@ -249,15 +246,9 @@ std::optional<plan> makePlan(BuildCtx& c, const Surface& surf, std::int64_t si) 
 
 }  // namespace
 
-void setWrapHooks(WrapHooks hooks) {
-  std::lock_guard g(analyticMu());
-  wrapSlot() = std::move(hooks);
-}
+void setWrapHooks(WrapHooks hooks) { wrapSlot().set(std::move(hooks)); }
 
-void setAnalyticPlanBuilder(AnalyticPlanBuilder fn) {
-  std::lock_guard g(analyticMu());
-  analyticSlot() = std::move(fn);
-}
+void setAnalyticPlanBuilder(AnalyticPlanBuilder fn) { analyticSlot().set(std::move(fn)); }
 
 std::atomic<bool>& gpUndistortSwitch() {
   static std::atomic<bool> on{false};
@@ -292,14 +283,10 @@ std::vector<plan> buildPlansSrc(Renderer& r, const PlanBuildInput& inArg, const 
   MapCfg m = map0;
   const ScanRef* scan = in.scan;
   if (m.analytic) {
-    AnalyticPlanBuilder fn;
-    {
-      std::lock_guard g(analyticMu());
-      fn = analyticSlot();
-    }
+    const std::shared_ptr<const AnalyticPlanBuilder> fn = analyticSlot().get();
     std::optional<Error> err;
-    if (fn) {
-      auto res = fn(r, *in.surfaces, m, in.W, in.H, in.scale, in.sceneW, in.sceneH);
+    if (*fn) {
+      auto res = (*fn)(r, *in.surfaces, m, in.W, in.H, in.scale, in.sceneW, in.sceneH);
       if (res && !res->empty()) {
         for (plan& p : *res) {
           p.studioFrame = {in.sceneW, in.sceneH};
@@ -342,10 +329,7 @@ std::vector<plan> buildPlansSrc(Renderer& r, const PlanBuildInput& inArg, const 
   }
 
   BuildCtx c{r, in, notes, m, scan, 0, 0, epoch, nullptr, nullptr, {}};
-  {
-    std::lock_guard g(analyticMu());
-    c.wrap = wrapSlot();
-  }
+  c.wrap = *wrapSlot().get();
   if (gpUndistortSwitch().load() && !scan && m.mode == "camera" && npairs >= 15) {
     const double sigma = m.sigma <= 0 ? 0.15 : m.sigma;
     const gpVerdictFor v = gpWarpFor(*m.pairs, m.projRes[0], m.projRes[1], sigma);

@@ -5,6 +5,7 @@
 
 #include "render/beat_state.h"
 #include "base/checked_cast.h"
+#include "base/hook_slot.h"
 #include "base/log.h"
 #include "project/project_store.h"
 #include "render/focus_highlight.h"
@@ -21,35 +22,20 @@ void mixTransition(std::uint8_t* out, const std::uint8_t* in, std::int64_t w, st
   if (const auto mix = showSlot().compositeTrans) mix(out, in, w, h, k, kind);
 }
 
-std::mutex& probeMu() {
-  static std::mutex m;
-  return m;
-}
-std::function<bool()>& probe() {
-  static std::function<bool()> f;
-  return f;
-}
-bool calibrationRunning() {
-  std::function<bool()> running;
-  {
-    std::lock_guard lk(probeMu());
-    running = probe();
-  }
-  return running && running();
-}
-
-std::mutex& servicesMu() {
-  static std::mutex m;
-  return m;
-}
-PlayerServices& servicesSlot() {
-  static PlayerServices s;
+HookSlot<std::function<bool()>>& probe() {
+  static HookSlot<std::function<bool()>> s;
   return s;
 }
-PlayerServices services() {
-  std::lock_guard lk(servicesMu());
-  return servicesSlot();
+bool calibrationRunning() {
+  const std::shared_ptr<const std::function<bool()>> running = probe().get();
+  return *running && (*running)();
 }
+
+HookSlot<PlayerServices>& servicesSlot() {
+  static HookSlot<PlayerServices> s;
+  return s;
+}
+std::shared_ptr<const PlayerServices> services() { return servicesSlot().get(); }
 
 constexpr double kRenderSlowLimitMs = 16.0;
 constexpr const char* kTransientPreviewID = "transient-preview";
@@ -93,15 +79,9 @@ bool isFramesName(std::string_view name) {
 
 }  // namespace
 
-void setPlayerServices(PlayerServices s) {
-  std::lock_guard lk(servicesMu());
-  servicesSlot() = std::move(s);
-}
+void setPlayerServices(PlayerServices s) { servicesSlot().set(std::move(s)); }
 
-void setCalibrationRunningProbe(std::function<bool()> f) {
-  std::lock_guard lk(probeMu());
-  probe() = std::move(f);
-}
+void setCalibrationRunningProbe(std::function<bool()> f) { probe().set(std::move(f)); }
 
 std::shared_ptr<Player> newPlayer(std::shared_ptr<Project> p, const std::filesystem::path& contentDir, Clock* clock) {
   auto pl = std::make_shared<Player>();
@@ -388,7 +368,8 @@ double Player::beatAgo() const {
 bool Player::beatHoldLocked() const {
   const std::size_t n = sceneCount();
   const std::int64_t every = n > 0 ? (*P->scenes)[idx % n].beats_every : 0;
-  const PlayerServices s = services();
+  const std::shared_ptr<const PlayerServices> held = services();
+  const PlayerServices& s = *held;
   const double bpm = s.currentBPM ? s.currentBPM() : 0;
   return beatHoldQ(beatListening.load(), beatsPerScene.load(), every, bpm, beatAgo());
 }
@@ -563,7 +544,8 @@ const Frame* Player::retiredVehicleDarkLocked() {
 }
 
 void Player::overlays(Frame& f, const Scene& sc, double t) {
-  const PlayerServices s = services();
+  const std::shared_ptr<const PlayerServices> held = services();
+  const PlayerServices& s = *held;
   if (!sc.title.empty() && s.titleOverlay) s.titleOverlay(f, sc, t);
   if (!sc.look.empty() && s.lookApply) s.lookApply(f, sc.look);
   if (sc.dim > 0) dimApply(&f, sc.dim);
@@ -646,7 +628,8 @@ const Frame& Player::renderLocked() {
     auto due = [&] { return t >= d && autoOn && !pinned && !paused && (n > 1 || Once) && !beatHoldLocked(); };
     if (due() && own->hold && !holdAtEntry && !holdReleased) pinned = pinnedByCue = holdAtEntry = true;
     if (n > 1 && autoOn && !pinned && !paused && beatAdvance && t > 2) {
-      const PlayerServices s = services();
+      const std::shared_ptr<const PlayerServices> held = services();
+      const PlayerServices& s = *held;
       if (s.beatDropDetected && s.beatDropDetected()) t = d + 1;
     }
     if (due()) {

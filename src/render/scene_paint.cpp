@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 
+#include "base/hook_slot.h"
 #include "base/format.h"
 #include "base/log.h"
 #include "base/row_dispatch.h"
@@ -33,17 +34,13 @@ namespace lw {
 
 namespace {
 
-std::mutex& slotMu() {
-  static std::mutex m;
-  return m;
+HookSlot<ScenePainter>& painterSlot() {
+  static HookSlot<ScenePainter> s;
+  return s;
 }
-ScenePainter& painterSlot() {
-  static ScenePainter p;
-  return p;
-}
-std::shared_ptr<const ScenePaintHooks>& hooksSlot() {
-  static std::shared_ptr<const ScenePaintHooks> h = std::make_shared<const ScenePaintHooks>();
-  return h;
+HookSlot<ScenePaintHooks>& hooksSlot() {
+  static HookSlot<ScenePaintHooks> s;
+  return s;
 }
 
 std::int64_t nsOf(fxClock t) {
@@ -114,21 +111,11 @@ const XmasEffectItem* xmasItemFor(const fxFamilies& fam, std::string_view id) {
 
 }  // namespace
 
-void setScenePaintHooks(ScenePaintHooks hooks) {
-  auto p = std::make_shared<const ScenePaintHooks>(std::move(hooks));
-  std::lock_guard lk(slotMu());
-  hooksSlot() = std::move(p);
-}
+void setScenePaintHooks(ScenePaintHooks hooks) { hooksSlot().set(std::move(hooks)); }
 
-std::shared_ptr<const ScenePaintHooks> scenePaintHooks() {
-  std::lock_guard lk(slotMu());
-  return hooksSlot();
-}
+std::shared_ptr<const ScenePaintHooks> scenePaintHooks() { return hooksSlot().get(); }
 
-void setScenePainter(ScenePainter p) {
-  std::lock_guard lk(slotMu());
-  painterSlot() = std::move(p);
-}
+void setScenePainter(ScenePainter p) { painterSlot().set(std::move(p)); }
 
 SurfaceSplit surfaceSplit(std::int64_t h, int workerLimit) {
   SurfaceSplit s;
@@ -143,13 +130,9 @@ SurfaceSplit surfaceSplit(std::int64_t h, int workerLimit) {
 
 void Renderer::RenderScene(const Scene& sc, Frame& f, std::chrono::system_clock::time_point now, double clockT,
                            double fade) {
-  ScenePainter p;
-  {
-    std::lock_guard lk(slotMu());
-    p = painterSlot();
-  }
-  if (p) {
-    p(*this, sc, f, now, clockT, fade);
+  const std::shared_ptr<const ScenePainter> p = painterSlot().get();
+  if (*p) {
+    (*p)(*this, sc, f, now, clockT, fade);
   } else {
     renderScenePass(*this, sc, f, now, clockT, fade);
   }

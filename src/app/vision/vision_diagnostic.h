@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/vision/feature_match.h"
-#include "app/vision/vision_engine.h"
+#include "calibration/vision/feature_match.h"
+#include "calibration/vision/vision_engine.h"
 #include "base/error.h"
 #include "base/task.h"
 

@@ -12,12 +12,11 @@
 // Eigen serves only as an independent reference here; the program never uses it.
 #include <eigen3/Eigen/Dense>
 
+#include "base/math_constants.h"
 #include "calibration/vc/vc_random.h"
 
 namespace lw {
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 Eigen::MatrixXd toEigen(const vcMat& m) {
   Eigen::MatrixXd e(m.R, m.C);

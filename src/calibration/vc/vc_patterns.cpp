@@ -6,14 +6,13 @@
 #include <cstring>
 
 #include "base/format.h"
+#include "base/math_constants.h"
 #include "calibration/vc/vc_num.h"
 #include "calibration/vc/vc_random.h"
 
 namespace lw {
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 const char* axisName(std::int64_t axis) { return axis == 1 ? "row" : "col"; }
 

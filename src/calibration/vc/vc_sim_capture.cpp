@@ -4,10 +4,10 @@
 // the injected faults. Time is simulated: nothing here waits.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "base/checked_cast.h"
 #include "base/format.h"
+#include "base/math_constants.h"
 #include "calibration/vc/vc_num.h"
 #include "calibration/vc/vc_random.h"
 #include "calibration/vc/vc_sim_rig.h"
@@ -18,7 +18,7 @@ namespace {
 
 std::size_t uz(std::int64_t i) { return static_cast<std::size_t>(i); }
 
-constexpr double kTwoPi = 2 * std::numbers::pi;
+constexpr double kTwoPi = 2 * kPi;
 
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
   std::int64_t q = a / b;
@@ -362,7 +362,7 @@ void vcSimMJPEG(vcImage& picture, std::int64_t quality) {
   double C[8][8];
   for (int u = 0; u < 8; ++u) {
     const double cu = u == 0 ? std::sqrt(1.0 / 8) : 0.5;
-    for (int x = 0; x < 8; ++x) C[u][x] = cu * std::cos((2 * x + 1) * u * std::numbers::pi / 16);
+    for (int x = 0; x < 8; ++x) C[u][x] = cu * std::cos((2 * x + 1) * u * kPi / 16);
   }
   const std::int64_t W = picture.W, H = picture.H;
   if (W <= 0 || H <= 0) return;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 #include "base/checked_cast.h"
+#include "base/math_constants.h"
 #include "calibration/vc/vc_num.h"
 
 namespace lw {
@@ -212,7 +212,7 @@ vcVec3 vcSimScene::Albedo(std::int64_t obj, const vcVec3& P) const {
   const vcSimObj& ob = Objs[static_cast<std::size_t>(obj)];
   const vcVec3& a = ob.Mat.Albedo;
   const std::uint64_t s = Seed;
-  constexpr double twoPi = 2 * std::numbers::pi;
+  constexpr double twoPi = 2 * kPi;
   switch (ob.Mat.Tex) {
     case 1:
       return a.Scale((1 + 0.06 * (vcSimNoise(s, 9 * P.x, 9 * P.z) - 0.5)) * (1 + 0.05 * std::sin(twoPi * P.x / 0.12)));

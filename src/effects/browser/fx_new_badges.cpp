@@ -64,7 +64,7 @@ void fxMarkRanList(SettingsStore& store, std::span<const std::string> ids) {
 }
 
 bool fxHandOverPainted(SettingsStore& store, std::span<const std::string> drawn,
-                       WaitQueue<std::function<void()>>& queue) {
+                       BoundedQueue<std::function<void()>>& queue) {
   auto fresh = std::make_shared<std::vector<std::string>>();
   store.read([&](const nativeSettings& s) {
     for (const std::string& id : drawn) {
@@ -75,7 +75,7 @@ bool fxHandOverPainted(SettingsStore& store, std::span<const std::string> drawn,
   if (fresh->empty()) return false;
   bool expected = false;
   if (!handOverPending().compare_exchange_strong(expected, true)) return false;
-  bool queued = queue.tryPut([&store, fresh] {
+  bool queued = queue.tryPush([&store, fresh] {
     handOverPending().store(false);
     fxMarkRanList(store, *fresh);
   });

@@ -41,7 +41,7 @@ void fxMarkRanList(SettingsStore& store, std::span<const std::string> ids);
 // through queue, with at most one hand-over pending; a full queue drops it and a later paint tries again.
 // Returns whether a hand-over was queued.
 bool fxHandOverPainted(SettingsStore& store, std::span<const std::string> drawn,
-                       WaitQueue<std::function<void()>>& queue);
+                       BoundedQueue<std::function<void()>>& queue);
 
 // A card title for a name that may carry the " · new" suffix: "NEW · name" when it does, else the name.
 std::string fxNewCardTitle(std::string_view name);

@@ -96,7 +96,7 @@ TEST_F(FxNewBadges, PaintHandOverGoesThroughQueue) {
   SettingsStore store(dir_);
   store.load();
   fxMarkRan(store, "old");
-  WaitQueue<std::function<void()>> q(1);
+  BoundedQueue<std::function<void()>> q(1, QueueFull::Block);
   std::vector<std::string> drawn{"old", "fire", "snow"};
   ASSERT_TRUE(fxHandOverPainted(store, drawn, q));
   // Nothing is marked during the paint, and a second paint waits for the pending hand-over.
@@ -109,7 +109,7 @@ TEST_F(FxNewBadges, PaintHandOverGoesThroughQueue) {
 
   // A full queue drops the hand-over; the next paint tries again.
   std::vector<std::string> more{"rain"};
-  ASSERT_TRUE(q.tryPut([] {}));
+  ASSERT_TRUE(q.tryPush([] {}));
   EXPECT_FALSE(fxHandOverPainted(store, more, q));
   q.drain();
   EXPECT_TRUE(fxHandOverPainted(store, more, q));

@@ -65,7 +65,6 @@ const routeTable& table() {
   static const routeTable t;
   return t;
 }
-const routeTable& kTable = table();  // built before main()
 
 const fxCtx& zeroCtx() {
   static const fxCtx z;
@@ -91,7 +90,7 @@ modernNeighbours& modernNeighbourRegistry() {
 }
 
 modernRoute modernRouteOf(std::string_view id) {
-  const auto& rows = kTable.rows;
+  const auto& rows = table().rows;  // made in the start-up list's "modern route table" step
   routeRow key{id, {}};
   auto it = std::lower_bound(rows.begin(), rows.end(), key, routeTable::less);
   if (it != rows.end() && it->id == id) return it->route;

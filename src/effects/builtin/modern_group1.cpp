@@ -2,6 +2,7 @@
 // the hand-offs to the frame trims, the looks family, the lightning painters and the prepared bats.
 #include <cmath>
 
+#include "base/math_constants.h"
 #include "effects/builtin/modern_bats.h"
 #include "effects/builtin/modern_chain.h"
 #include "effects/builtin/modern_hoist.h"
@@ -11,8 +12,6 @@
 
 namespace lw {
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 // Floored modulo: the result has the sign of m, so negative times wrap like positive ones.
 double fmodPos(double x, double m) {

@@ -1,14 +1,13 @@
 // The third group of modern effects: calm, abstract and watery looks.
 #include <cmath>
 
+#include "base/math_constants.h"
 #include "effects/builtin/modern_chain.h"
 #include "effects/builtin/modern_hoist.h"
 #include "effects/builtin/modern_shade.h"
 
 namespace lw {
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 struct G3 {
   const modernCall& a;

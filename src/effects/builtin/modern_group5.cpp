@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 
+#include "base/math_constants.h"
 #include "effects/core/audio_reactive.h"
 #include "effects/builtin/modern_chain.h"
 #include "effects/builtin/modern_hoist.h"
@@ -11,8 +12,6 @@
 
 namespace lw {
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 // A spark's glow 1.6 F fexp(-d2 / 0.00035) is exactly 0 once d2 / 0.00035 passes 16, that is d2 > 0.0056; a
 // squared offset along one axis above this bound (16.3 times 0.00035) proves it, whatever the other axis adds.

@@ -8,13 +8,12 @@
 #include <ctime>
 
 #include "base/clock.h"
+#include "base/math_constants.h"
 #include "effects/builtin/modern_chain.h"
 #include "effects/builtin/modern_shade.h"
 
 namespace lw {
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 struct G7 {
   const modernCall& a;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/math_constants.h"
 #include "effects/builtin/modern_cells.h"
 #include "effects/builtin/modern_chain.h"
 #include "effects/builtin/modern_hoist.h"
@@ -17,7 +18,6 @@ namespace lw {
 double schlickFresnel(double cosine, double f0) { return f0 + (1 - f0) * std::pow(1 - cosine, 5); }
 
 double miePhase(double cosine, double g) {
-  constexpr double kPi = 3.141592653589793;
   double den = 4 * kPi * std::pow(1 + g * g - 2 * g * cosine, 1.5);
   if (den < 1e-9) return 1;
   return (1 - g * g) / den;
@@ -30,9 +30,7 @@ double beer(double a, double b) {
 
 namespace {
 
-struct rgbD {
-  double r = 0, g = 0, b = 0;
-};
+using rgbD = RgbD;
 
 constexpr rgbD kNeonRain[6] = {{1.0, 0.08, 0.35}, {0.05, 0.85, 1.0}, {1.0, 0.55, 0.05},
                                {0.5, 0.2, 1.0},   {0.08, 1.0, 0.4},  {1.0, 0.9, 0.1}};

@@ -18,8 +18,6 @@ const std::array<float, kToneLUTSize>& toneTable() {
   static const std::array<float, kToneLUTSize> t = makeToneLUT();
   return t;
 }
-// Built before main(), so no render worker races the construction.
-const std::array<float, kToneLUTSize>& kToneTable = toneTable();
 
 float toneChannel(double x) {
   if (!(x >= 0)) return 0;  // negative or NaN
@@ -27,7 +25,7 @@ float toneChannel(double x) {
   double s = 512 * x;
   std::int64_t i = truncToI64(s);
   float f = static_cast<float>(s - static_cast<double>(i));
-  const auto& t = kToneTable;
+  const auto& t = toneLUT;
   return t[i] + f * (t[i + 1] - t[i]);
 }
 

@@ -14,9 +14,7 @@ namespace lw {
 struct rampStop {
   double pos, r, g, b;
 };
-struct rgb64 {
-  double r = 0, g = 0, b = 0;
-};
+using rgb64 = RgbD;
 
 inline constexpr int kToneLUTSize = 4098;
 extern const std::array<float, kToneLUTSize>& toneLUT;

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/math_constants.h"
 #include "effects/builtin/modern_shade.h"
 #include "effects/core/fx_perimeter.h"
 
 namespace lw {
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 rgb toned(double inten, double r, double g, double b) { return tone(inten * r, inten * g, inten * b); }
 

@@ -15,9 +15,7 @@ rgb windowSashPixel(double u, double v, double t, double aspect, double inten);
 rgb doorTrimPixel(double u, double v, double t, double aspect, double inten);
 rgb tvBezelPixel(double u, double v, double t, double aspect, double inten);
 
-struct rgb3 {
-  double r = 0, g = 0, b = 0;
-};
+using rgb3 = RgbD;
 double frameProfile(double x);
 double frameGlint(double pos, double t);
 rgb3 goldRamp(double x);

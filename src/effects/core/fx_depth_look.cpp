@@ -5,11 +5,11 @@
 #include <string_view>
 
 #include "base/checked_cast.h"
+#include "base/math_constants.h"
 
 namespace lw {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr rgb kBlack{0, 0, 0};
 constexpr rgb kWhite{1, 1, 1};
 

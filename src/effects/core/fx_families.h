@@ -25,9 +25,7 @@ struct fxClaim {
 using fxIdTest = bool (*)(std::string_view id);
 
 // Three 64-bit channels, as the Christmas effects paint them.
-struct fxRGB64 {
-  double r = 0, g = 0, b = 0;
-};
+using fxRGB64 = RgbD;
 
 struct XmasEffectItem {
   std::string_view ID;

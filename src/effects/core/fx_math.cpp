@@ -14,7 +14,7 @@ struct Tables {
   PowTable p07{};
   Tables() {
     for (int i = 0; i <= kSinTableSize; ++i) {
-      sin[i] = std::sin((i * 6.283185307179586) * (1.0 / 8192));
+      sin[i] = std::sin((i * (2 * kPi)) * (1.0 / 8192));
     }
     for (int i = 0; i <= kExpTableSize; ++i) {
       exp[i] = std::exp((i * 24.0) * (1.0 / 8192) - 16);
@@ -28,9 +28,6 @@ const Tables& tables() {
   static const Tables t;
   return t;
 }
-
-// Forces the tables to exist before main(), so no render thread ever races their construction.
-const Tables& kTables = tables();
 
 }  // namespace
 
@@ -55,8 +52,8 @@ double powLUT(const PowTable& table, double x) {
   return table[i] + f * (table[i + 1] - table[i]);
 }
 
-double pow16(double x) { return powLUT(kTables.p16, x); }
-double pow07(double x) { return powLUT(kTables.p07, x); }
+double pow16(double x) { return powLUT(pow16Table, x); }
+double pow07(double x) { return powLUT(pow07Table, x); }
 
 double fbm(double x, double y) {
   return vnoise(x, y) * 0.5 + vnoise(x * 2.03, y * 2.03) * 0.25 + vnoise(x * 4.1, y * 4.1) * 0.125 +

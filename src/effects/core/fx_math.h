@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/checked_cast.h"
+#include "base/math_constants.h"
 
 namespace lw {
 
@@ -24,13 +25,19 @@ struct rgb {
   friend constexpr bool operator==(const rgb&, const rgb&) = default;
 };
 
+// A colour in double channels, for effects that mix at full precision before the final tone step.
+struct RgbD {
+  double r = 0, g = 0, b = 0;
+};
+
 inline constexpr int kSinTableSize = 8192;  // entries 0..8192 are held
 inline constexpr int kExpTableSize = 8192;
 inline constexpr int kPowTableSize = 2048;
 
 using PowTable = std::array<double, kPowTableSize + 1>;
 
-// The tables, filled once before main() and never written again.
+// The tables, made once (the start-up list's "effect arithmetic tables" step; the references are bound when
+// the program loads) and never written again.
 extern const std::array<double, kSinTableSize + 1>& sinTable;
 extern const std::array<double, kExpTableSize + 1>& expTable;
 extern const PowTable& pow16Table;
@@ -43,7 +50,7 @@ inline double fsin(double x) {
   std::int64_t idx = truncToI64(frac * 8192 + 0.5) & 8191;
   return sinTable[static_cast<std::size_t>(idx)];
 }
-inline double fcos(double x) { return fsin(x + 1.5707963267948966); }
+inline double fcos(double x) { return fsin(x + kPi / 2); }
 inline double fhypot(double a, double b) { return std::sqrt(a * a + b * b); }
 double powLUT(const PowTable& table, double x);
 PowTable powLUTof(double p);

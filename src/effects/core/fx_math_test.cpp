@@ -6,11 +6,11 @@
 #include <limits>
 
 #include "base/checked_cast.h"
+#include "base/math_constants.h"
 
 namespace lw {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 

@@ -5,14 +5,13 @@
 #include <cmath>
 
 #include "base/checked_cast.h"
+#include "base/math_constants.h"
 #include "effects/families/room_engines/env_state.h"
 #include "effects/families/vadovi/objiq_know.h"
 #include "effects/families/zovo/t5_room3d.h"
 
 namespace lw {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 bool inUnit(double x) { return std::isfinite(x) && x >= 0 && x <= 1; }
 bool flat(double nx, double ny) { return std::fabs(nx) < 1e-6 && std::fabs(ny) < 1e-6; }

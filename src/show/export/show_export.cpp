@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "base/checked_cast.h"
+#include "base/hook_slot.h"
 #include "effects/core/fx_tags.h"
 #include "render/player.h"
 #include "render/renderer.h"
@@ -21,17 +22,9 @@ namespace {
 
 std::atomic<bool> gExportActive{false};
 
-std::mutex& hooksMu() {
-  static std::mutex m;
-  return m;
-}
-ExportHooks& hooksSlot() {
-  static ExportHooks h;
-  return h;
-}
-ExportHooks hooks() {
-  std::lock_guard lk(hooksMu());
-  return hooksSlot();
+HookSlot<ExportHooks>& hooksSlot() {
+  static HookSlot<ExportHooks> s;
+  return s;
 }
 
 // The replaceable wall-clock source; empty means the system clock.
@@ -95,10 +88,7 @@ Clock::WallTime wallClockNow() {
   return wallPin() ? *wallPin() : std::chrono::system_clock::now();
 }
 
-void setExportHooks(ExportHooks h) {
-  std::lock_guard lk(hooksMu());
-  hooksSlot() = std::move(h);
-}
+void setExportHooks(ExportHooks h) { hooksSlot().set(std::move(h)); }
 
 void SetVirtualClock(Player& pl, bool on) {
   std::lock_guard lk(pl.mu);
@@ -135,7 +125,8 @@ ExportResult ExportFrames(const std::shared_ptr<Player>& player, const ExportOpt
     ~TagGuard() { fxUnpinTags(); }
   } tagGuard;
 
-  const ExportHooks h = hooks();
+  const std::shared_ptr<const ExportHooks> held = hooksSlot().get();
+  const ExportHooks& h = *held;
   std::shared_ptr<Renderer> renderer;  // stays the player's renderer: project switches are refused meanwhile
   SavedPlayer saved;
   {

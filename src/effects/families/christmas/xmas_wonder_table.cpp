@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
+
+#include "base/math_constants.h"
 
 namespace lw {
 
@@ -13,7 +14,7 @@ double zeverNoise(double t) {
 
 xmasAudioFn xmasBellAudio(double f, double r) {
   return [f, r](double t) {
-    constexpr double tau = 2 * std::numbers::pi;
+    constexpr double tau = 2 * kPi;
     const double e = std::exp(-2.2 * std::fmod(t * r, 1.5));
     xmasSample s;
     s.first = (0.45 * std::sin(tau * f * t) + 0.25 * std::sin(tau * 2 * f * t) + 0.12 * std::sin(tau * 3 * f * t)) * e;
@@ -25,7 +26,7 @@ xmasAudioFn xmasBellAudio(double f, double r) {
 
 xmasAudioFn xmasHearthAudio(double g) {
   return [g](double t) {
-    constexpr double tau = 2 * std::numbers::pi;
+    constexpr double tau = 2 * kPi;
     const double c = std::max(0.0, std::sin(31 * t) * std::cos(17 * t) - 0.72);
     const double n = zeverNoise(t);
     xmasSample s;

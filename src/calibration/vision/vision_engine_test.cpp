@@ -1,4 +1,4 @@
-#include "app/vision/vision_engine.h"
+#include "calibration/vision/vision_engine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/vision/feature_match.h"
+#include "calibration/vision/feature_match.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,9 @@
-#include "app/vision/feature_match.h"
+#include "calibration/vision/feature_match.h"
 
 #include <cmath>
 #include <random>
+
+#include "base/homography.h"
 
 namespace lw {
 namespace {
@@ -122,27 +124,8 @@ HomographySolve SolveHomographyDLT(const std::array<PointXY, 4>& src, const std:
   }
   // Right-hand side: the negated ninth column.
   for (auto& row : A) row[8] = -row[8];
-  for (int k = 0; k < 8; ++k) {
-    int piv = k;
-    double best = std::fabs(A[k][k]);
-    for (int r = k + 1; r < 8; ++r) {
-      if (std::fabs(A[r][k]) > best) best = std::fabs(A[r][k]), piv = r;
-    }
-    if (!(best >= 1e-9)) return {{}, "singular matrix in homography solver"};
-    if (piv != k) {
-      for (int c = 0; c < 9; ++c) std::swap(A[k][c], A[piv][c]);
-    }
-    const double p = A[k][k];
-    for (int c = k; c < 9; ++c) A[k][c] /= p;
-    for (int r = 0; r < 8; ++r) {
-      if (r == k) continue;
-      const double f = A[r][k];
-      if (f == 0) continue;
-      for (int c = k; c < 9; ++c) A[r][c] -= f * A[k][c];
-    }
-  }
   M3 hn{};
-  for (int i = 0; i < 8; ++i) hn[i] = A[i][8];
+  if (!solveAugmented(&A[0][0], 8, hn.data(), 1e-9)) return {{}, "singular matrix in homography solver"};
   hn[8] = 1;
   M3 H = denormalize(hn, cx, cy, s, cx2, cy2, s2);
   if (std::fabs(H[8]) > 1e-9) {

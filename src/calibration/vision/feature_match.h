@@ -1,6 +1,6 @@
 // Descriptor matching (mutual nearest neighbour with a ratio test) and the homography consensus of the
-// feature diagnostic. It keeps its own plain nine-number homography and solvers: the results are only a
-// proposal, never a calibration.
+// feature diagnostic. It keeps its own plain nine-number homography (the four-point fit solves through the
+// base linear solver): the results are only a proposal, never a calibration.
 #pragma once
 
 #include <array>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/vision/vision_engine.h"
+#include "calibration/vision/vision_engine.h"
 #include "base/error.h"
 
 namespace lw {
