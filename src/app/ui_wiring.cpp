@@ -18,7 +18,7 @@ auto setting(F read) {
 
 void fillUiServices(App& a) {
   UiServices& sv = uiServices();
-  sv.show.player = [&a] { return a.pl; };
+  sv.show.player = [&a] { return a.pl.load(); };
   sv.show.projectPath = [&a] { return a.current().Path.string(); };
   sv.notices.updateVersion = [&a]() -> std::optional<std::string> {
     if (!a.upd) return std::nullopt;

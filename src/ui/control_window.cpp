@@ -216,18 +216,18 @@ void requestCloseControl() {
 }
 
 void drainUiQueue() {
-  while (auto fn = uiQueue().tryTake()) runUiTask(*fn);
+  while (auto fn = uiQueue().tryPop()) runUiTask(*fn);
   if (WindowId w = gCtl.load()) windowSystem().invalidate(w);
 }
 
 void ui(std::function<void()> fn) {
   if (onGuiThread()) {
-    if (!uiQueue().tryPut(fn)) {
+    if (!uiQueue().tryPush(fn)) {
       runUiTask(fn);  // the GUI thread drains the queue itself, so it must never wait on it
       return;
     }
   } else {
-    uiQueue().put(std::move(fn));
+    uiQueue().push(std::move(fn));
   }
   windowSystem().post(drainUiQueue);
 }

@@ -57,11 +57,11 @@ class UiQueueConcurrency : public ::testing::Test {
  protected:
   void SetUp() override {
     prev = setWindowSystem(std::unique_ptr<WindowSystem>(new HeadlessWindowSystem()));
-    while (uiQueue().tryTake()) {
+    while (uiQueue().tryPop()) {
     }
   }
   void TearDown() override {
-    while (uiQueue().tryTake()) {
+    while (uiQueue().tryPop()) {
     }
     setWindowSystem(std::move(prev));
   }
