@@ -32,7 +32,7 @@ BENCHMARK(BM_StretchUp720To1080);
 void BM_PaintControl(benchmark::State& st) {
   std::vector<std::uint8_t> px(1280 * 800 * 4);
   for (auto _ : st) {
-    lw::paintControl(px.data(), 1280, 800, "Lumaweave - Built by Corvana", "CPU 12% | RAM 3.1/16 GB");
+    lw::paintControl(px.data(), 1280, 800);
     benchmark::DoNotOptimize(px.data());
   }
 }
