@@ -1,4 +1,4 @@
-// Camera knowledge: the published specification of the few camera models whose name or USB ids prove
+// Camera knowledge: the published technical data of the few camera models whose name or USB ids prove
 // them, and the measured projector-to-camera delay with the freshness margin every reader of "fresh"
 // frames waits after a pattern change.
 #pragma once
