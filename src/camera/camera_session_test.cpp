@@ -149,3 +149,57 @@ TEST(CameraStamp, RunningAverageOfFrameIntervals) {
 
 }  // namespace
 }  // namespace lw
+
+namespace lw {
+namespace {
+
+TEST(CameraSessionConcurrency, StartStopAndSnapshotsRace) {
+  SimulatedCamera c;
+  c.name = "race";
+  c.w = 32;
+  c.h = 24;
+  c.fps = 500;
+  c.frame = [](std::uint64_t n, std::vector<std::uint8_t>& bgr) {
+    std::fill(bgr.begin(), bgr.end(), std::uint8_t(n));
+    return true;
+  };
+  auto prev = setCameraSystem(makeHeadlessCameraSystem({c}));
+  camIndex = 0;
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> ts;
+  for (int k = 0; k < 2; ++k) {
+    ts.emplace_back([&] {
+      for (int i = 0; i < 15 && !stop; ++i) {
+        auto l = startCameraLease();
+        if (l && l->created && i % 2) stopCameraOwned(l->session);
+      }
+    });
+  }
+  ts.emplace_back([&] {
+    for (int i = 0; i < 10; ++i) {
+      stopCamera();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  ts.emplace_back([&] {
+    while (!stop) {
+      CamFrameView f = camLatest();
+      if (f.gray) EXPECT_EQ(f.gray->size(), std::size_t(f.w) * f.h);
+      if (auto s = camRunningSession()) {
+        captureDeviceFrame fr;
+        if (s->frames->snapshot(fr)) EXPECT_EQ(fr.BGR.size(), fr.Gray.size() * 3);
+      }
+      (void)snapshotColor;  // the PNG writer is exercised end to end elsewhere
+    }
+  });
+  for (std::size_t i = 0; i + 1 < ts.size(); ++i) ts[i].join();
+  stop = true;
+  ts.back().join();
+  stopCamera();
+  for (int i = 0; i < 2000 && !camDriverReleased(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  setCameraSystem(prev);
+  camIndex = -1;
+}
+
+}  // namespace
+}  // namespace lw
