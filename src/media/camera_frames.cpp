@@ -16,15 +16,6 @@ bool fits(std::span<const std::uint8_t> data, int h, int bytesPerLine, int rowBy
 
 }  // namespace
 
-void ycbcr601ToBGR(int y, int cb, int cr, std::uint8_t* bgr) {
-  // 255/219 and the BT.601 chroma weights in 16.16 fixed point, plus one half so the shifts round.
-  const std::int32_t l = 76309 * y - 1220944 + 32768;
-  const std::int32_t u = cb - 128, v = cr - 128;
-  bgr[0] = clamp8((l + 132251 * u) >> 16);
-  bgr[1] = clamp8((l - 25624 * u - 53280 * v) >> 16);
-  bgr[2] = clamp8((l + 104595 * v) >> 16);
-}
-
 Status yuyvToBGR(std::span<const std::uint8_t> data, int w, int h, int bytesPerLine, std::uint8_t* bgr) {
   if (w <= 0 || w % 2 || !fits(data, h, bytesPerLine, 2 * w)) return fail("YUYV frame does not fit its size");
   for (int y = 0; y < h; ++y) {

@@ -7,11 +7,9 @@
 #include <span>
 
 #include "base/error.h"
+#include "media/video/video_convert.h"  // ycbcr601ToBGR
 
 namespace lw {
-
-// One limited-range BT.601 sample to blue, green, red (the video conversion's integer matrix).
-void ycbcr601ToBGR(int y, int cb, int cr, std::uint8_t* bgr);
 
 // Each fills bgr (3·w·h bytes). Errors: sizes that do not fit the data.
 Status yuyvToBGR(std::span<const std::uint8_t> data, int w, int h, int bytesPerLine, std::uint8_t* bgr);

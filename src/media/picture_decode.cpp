@@ -22,15 +22,19 @@ std::uint8_t premul8(std::uint32_t c, std::uint32_t a) {
   return static_cast<std::uint8_t>((c16 * a16 / 0xffffu) >> 8);
 }
 
-Result<RGBAPicture> newPicture(std::int64_t w, std::int64_t h, std::int64_t maxPixels, const char* kind) {
-  if (w <= 0 || h <= 0) return fail(format("%s: empty picture", kind));
-  if (w > maxPixels / h) return fail(format("%s: %dx%d picture is larger than the %d-pixel cap", kind, w, h, maxPixels));
+RGBAPicture emptyRGBA(std::int64_t w, std::int64_t h) {
   RGBAPicture p;
   p.w = w;
   p.h = h;
   p.stride = 4 * w;
   p.pix.assign(static_cast<std::size_t>(4 * w * h), 0);
   return p;
+}
+
+Result<RGBAPicture> newPicture(std::int64_t w, std::int64_t h, std::int64_t maxPixels, const char* kind) {
+  if (w <= 0 || h <= 0) return fail(format("%s: empty picture", kind));
+  if (w > maxPixels / h) return fail(format("%s: %dx%d picture is larger than the %d-pixel cap", kind, w, h, maxPixels));
+  return emptyRGBA(w, h);
 }
 
 // ---- JPEG ----
@@ -280,15 +284,6 @@ void pngPixelsToRGBA(const Sample* src, std::size_t n, int ch, AlphaForm alpha, 
     }
     o[3] = static_cast<std::uint8_t>(a >> 8);
   }
-}
-
-RGBAPicture emptyRGBA(std::int64_t w, std::int64_t h) {
-  RGBAPicture p;
-  p.w = w;
-  p.h = h;
-  p.stride = 4 * w;
-  p.pix.assign(static_cast<std::size_t>(4 * w * h), 0);
-  return p;
 }
 
 }  // namespace

@@ -27,6 +27,18 @@ inline void putPixel(std::uint8_t* o, std::int32_t y, std::int32_t cb, std::int3
   std::memcpy(o, px, 4);
 }
 
+}  // namespace
+
+void ycbcr601ToBGR(int y, int cb, int cr, std::uint8_t* bgr) {
+  std::uint8_t px[4];
+  putPixel(px, y, cb, cr, kBT601);
+  bgr[0] = px[2];
+  bgr[1] = px[1];
+  bgr[2] = px[0];
+}
+
+namespace {
+
 void convertRow(const YCbCrView& src, RGBAPicture& dst, int s, const Matrix m, int y) {
   std::uint8_t* o = dst.pix.data() + static_cast<std::ptrdiff_t>(y) * dst.stride;
   const int w = static_cast<int>(dst.w);

@@ -42,6 +42,10 @@ constexpr int videoStep(int width) { return width <= kVideoMaxWidth ? 1 : width 
 // one thread.
 void ycbcrToRGBA(const YCbCrView& src, RGBAPicture& dst, RowDispatcher* pool = nullptr);
 
+// One limited-range BT.601 sample to blue, green, red, with the video conversion's integer matrix (the
+// one UVC cameras use for YUYV and NV12).
+void ycbcr601ToBGR(int y, int cb, int cr, std::uint8_t* bgr);
+
 // Fills dst, which must have the picture's size, from a full-range (JFIF) picture, 4:4:4 or subsampled by
 // two in either direction. Other sizes or subsamplings are refused and dst is left alone.
 Status ycbcrFullRGBA(const YCbCrView& src, RGBAPicture& dst);
