@@ -1,0 +1,238 @@
+#include "wled/wled_client.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+#include "testing/wled_emulator.h"
+
+namespace lw {
+namespace {
+
+using testing::WledEmulator;
+using testing::WledEmuFault;
+using testing::WledEmuOptions;
+
+WledEmuOptions at(const char* address) {
+  WledEmuOptions o;
+  o.address = address;
+  o.ddp = false;
+  return o;
+}
+
+TEST(WLEDClient, AddressNormalisation) {
+  struct Case {
+    const char* in;
+    const char* base;
+  } cases[] = {
+      {"  192.168.1.20/ ", "http://192.168.1.20"},
+      {"https://wled.local//", "https://wled.local"},
+      {"HTTP://10.0.0.5", "http://HTTP://10.0.0.5"},
+      {"10.0.0.5:8080", "http://10.0.0.5:8080"},
+  };
+  for (const auto& c : cases) {
+    auto client = NewWLEDClient(c.in);
+    EXPECT_EQ(client->Base, c.base) << c.in;
+    EXPECT_EQ(client->MinGap, std::chrono::milliseconds(40));
+    EXPECT_EQ(client->Timeout, std::chrono::milliseconds(4000));
+    EXPECT_FALSE(client->guard());
+  }
+}
+
+TEST(WLEDClient, RequestsAreSpacedByTheGapAsTheControllerSeesThem) {
+  WledEmulator emu(at("127.64.1.1"));
+  auto c = NewWLEDClient(emu.base());
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(c->Info({}).has_value());
+  const auto reqs = emu.requests();
+  ASSERT_EQ(reqs.size(), 4u);
+  for (std::size_t i = 1; i < reqs.size(); ++i) {
+    EXPECT_GE(reqs[i].start - reqs[i - 1].end, std::chrono::milliseconds(40)) << i;
+  }
+  EXPECT_EQ(reqs[0].header("Content-Type"), "");  // only a request with a body carries one
+  ASSERT_TRUE(c->Post({}, json::parse(R"({"on":true})").value()));
+  EXPECT_EQ(emu.requests().back().header("Content-Type"), "application/json");
+}
+
+TEST(WLEDClient, CancelDuringTheGapSendsNothing) {
+  WledEmulator emu(at("127.64.1.2"));
+  auto c = NewWLEDClient(emu.base());
+  c->MinGap = std::chrono::milliseconds(2000);
+  ASSERT_TRUE(c->Info({}).has_value());
+  CancelSource cancel;
+  std::jthread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    cancel.cancel();
+  });
+  const auto t0 = std::chrono::steady_clock::now();
+  auto r = c->Info(cancel.token());
+  ASSERT_FALSE(r.has_value());
+  EXPECT_TRUE(errorIs(r.error(), errCanceled));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1500));
+  EXPECT_EQ(emu.requests().size(), 1u);
+}
+
+TEST(WLEDClient, AnswersAreCutAtFourMebibytes) {
+  WledEmulator emu(at("127.64.1.3"));
+  WledEmuFault big;
+  big.oversize = 5 * 1024 * 1024;
+  emu.setFault("/json/fxdata", big);
+  auto c = NewWLEDClient(emu.base());
+  auto body = c->request({}, "GET", "/json/fxdata");
+  ASSERT_TRUE(body.has_value()) << body.error().message();
+  EXPECT_EQ(body->size(), kWLEDAnswerCap);
+}
+
+TEST(WLEDClient, StatusErrorsNameMethodPathAndCode) {
+  WledEmulator emu(at("127.64.1.4"));
+  emu.setFault("/json/state", {500, std::string("boom")});
+  auto c = NewWLEDClient(emu.base());
+  auto st = c->postRaw({}, json::parse(R"({"on":false})").value());
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().message(), "wled POST /json/state: HTTP 500");
+  auto a = c->requestFull({}, "GET", "/json/state", std::nullopt);
+  EXPECT_EQ(a.body, "boom");  // the body read stays beside the error
+  EXPECT_EQ(a.err.error().message(), "wled GET /json/state: HTTP 500");
+}
+
+TEST(WLEDClient, RedirectsAreRefusedAndProxiesIgnored) {
+  WledEmulator emu(at("127.64.1.5"));
+  WledEmuFault redirect;
+  redirect.redirectTo = "http://127.64.1.5:1/json/info";
+  emu.setFault("/json/info", redirect);
+  // A dead proxy in the environment must not be used for a controller.
+  const char* old = std::getenv("http_proxy");
+  const std::string saved = old ? old : "";
+  ::setenv("http_proxy", "http://127.64.1.250:9", 1);
+  auto c = NewWLEDClient(emu.base());
+  auto r = c->Info({});
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().message(), "wled GET /json/info: HTTP 302");
+  emu.clearFaults();
+  EXPECT_TRUE(c->Info({}).has_value());
+  if (old) {
+    ::setenv("http_proxy", saved.c_str(), 1);
+  } else {
+    ::unsetenv("http_proxy");
+  }
+  EXPECT_EQ(emu.requests().size(), 2u);
+}
+
+TEST(WLEDClient, InfoAcceptsBrandOrVersion) {
+  WledEmulator emu(at("127.64.1.6"));
+  auto c = NewWLEDClient(emu.base());
+  emu.editInfo([](json::Value& v) {
+    for (auto& [k, m] : v.members()) {
+      if (k == "ver") m = json::Value::string("");
+      if (k == "brand") m = json::Value::string("wled");
+    }
+  });
+  EXPECT_TRUE(c->Info({}).has_value());
+  emu.editInfo([](json::Value& v) {
+    for (auto& [k, m] : v.members()) {
+      if (k == "brand") m = json::Value::string("Acme");
+    }
+  });
+  auto r = c->Info({});
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().message(), "not a WLED device: " + emu.base());
+}
+
+TEST(WLEDClient, PresetsTreatsAMissingFileAsEmpty) {
+  struct Case {
+    const char* name;
+    WledEmuFault fault;
+    bool dead;
+    bool error;
+  } cases[] = {
+      {"404", {404, std::string("Not Found")}, false, false},
+      {"empty 500", {500, std::string("")}, false, false},
+      {"blank 200", {200, std::string(" \n\t ")}, false, false},
+      {"no answer", {}, true, false},
+      {"500 with a body", {500, std::string("{\"error\":1}")}, false, true},
+  };
+  WledEmulator emu(at("127.64.1.7"));
+  for (const auto& c : cases) {
+    emu.setFault("/presets.json", c.fault);
+    auto client = NewWLEDClient(c.dead ? "127.64.1.7:1" : emu.base());
+    auto r = client->Presets({});
+    EXPECT_EQ(!r.has_value(), c.error) << c.name;
+    if (r) EXPECT_TRUE(r->empty()) << c.name;
+  }
+  emu.clearFaults();
+  emu.setDoc("/presets.json", R"({"0":{},"3":{"n":"Warm","on":true}})");
+  auto r = NewWLEDClient(emu.base())->Presets({});
+  ASSERT_TRUE(r.has_value());
+  ASSERT_EQ(r->size(), 2u);
+  EXPECT_EQ(r->at("3").text, R"({"n":"Warm","on":true})");
+}
+
+TEST(WLEDClient, PostRefusesReconfiguringKeysAndSendsNothing) {
+  WledEmulator emu(at("127.64.1.8"));
+  auto c = NewWLEDClient(emu.base());
+  int guardCalls = 0;
+  c->setGuard([&](const json::Value&) -> Status {
+    ++guardCalls;
+    return {};
+  });
+  auto st = c->Post({}, json::parse(R"({"cfg":{},"rb":true})").value());
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().message(), "wled: key \"rb\" is not allowed from the dashboard");
+  EXPECT_EQ(guardCalls, 0);
+  EXPECT_TRUE(emu.requests().empty());
+  ASSERT_TRUE(c->Post({}, json::parse(R"({"seg":[{"id":0,"rb":true}]})").value()));
+  EXPECT_EQ(guardCalls, 1);
+  ASSERT_EQ(emu.requests().size(), 1u);
+  EXPECT_EQ(emu.requests()[0].body, R"({"seg":[{"id":0,"rb":true}]})");
+
+  c->setGuard([](const json::Value&) -> Status { return fail("held back"); });
+  st = c->Post({}, json::parse(R"({"on":false})").value());
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().message(), "held back");
+  ASSERT_TRUE(c->postRaw({}, json::parse(R"({"on":false})").value()));  // the hand-back path bypasses it
+  EXPECT_EQ(emu.requests().size(), 2u);
+}
+
+TEST(WLEDClient, ANonFiniteStateIsReportedAndNotSent) {
+  WledEmulator emu(at("127.64.1.9"));
+  auto c = NewWLEDClient(emu.base());
+  json::Value v = json::Value::object();
+  v.add("bri", json::Value::number(std::nan("")));
+  auto st = c->postRaw({}, v);
+  ASSERT_FALSE(st);
+  EXPECT_NE(st.error().message().find("not sent"), std::string::npos);
+  EXPECT_TRUE(emu.requests().empty());
+}
+
+TEST(WLEDClient, ListsAndStateReadBesideErrors) {
+  WledEmulator emu(at("127.64.1.10"));
+  auto c = NewWLEDClient(emu.base());
+  auto eff = c->Effects({});
+  ASSERT_TRUE(eff.has_value());
+  EXPECT_EQ(eff->at(5), "Rainbow");
+  emu.setFault("/json/pal", {200, std::string(R"(["Default",)")});
+  std::vector<std::string> partial;
+  EXPECT_FALSE(c->Palettes({}, &partial).has_value());
+  emu.setFault("/json/state", {200, std::string(R"({"on":true,"bri":"high","seg":[]})")});
+  WLEDState st;
+  auto r = c->State({}, &st);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_TRUE(st.On);  // what could be read is kept
+  emu.setFault("/json/state", {200, std::string("[1,2]")});
+  EXPECT_FALSE(c->RawState({}).has_value());
+}
+
+TEST(WLEDClient, ASilentControllerTimesOut) {
+  WledEmulator emu(at("127.64.1.11"));
+  emu.setDead(testing::WledEmuDead::Silent);
+  auto c = NewWLEDClient(emu.base());
+  c->Timeout = std::chrono::milliseconds(300);
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_FALSE(c->Info({}).has_value());
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+  emu.setDead(testing::WledEmuDead::No);
+}
+
+}  // namespace
+}  // namespace lw
