@@ -138,7 +138,7 @@ Result<std::map<std::string, json::RawJSON>> WLEDClient::Presets(const CancelTok
     return fail(a.err.error());
   }
   if (wledTrim(a.body).empty()) return out;
-  if (auto st = json::unmarshal(a.body, out); !st) return fail(st.error());
+  if (auto st = wledJSON(a.body, out); !st) return fail(st.error());
   return out;
 }
 

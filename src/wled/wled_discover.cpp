@@ -68,14 +68,18 @@ std::vector<std::string> askNodes(const CancelToken& ctx, const std::string& ip)
   client->Timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kNodesTimeout);
   auto body = client->request(ctx, "GET", "/json/nodes");
   if (!body) return {};
+  return wledReadNodes(*body);
+}
+
+}  // namespace
+
+std::vector<std::string> wledReadNodes(std::string_view body) {
   NodesAnswer a;
-  if (!json::unmarshal(*body, a)) return {};
+  if (!json::unmarshal(body, a)) return {};
   std::vector<std::string> out;
   for (const auto& n : a.nodes) out.push_back(n.ip);
   return out;
 }
-
-}  // namespace
 
 WLEDDevView wledDevView(const WLEDFound& f) {
   return {f.Info.Name, f.IP, f.Info.MAC, f.Info.Ver, f.Source, f.Info.Leds.Count};

@@ -76,6 +76,9 @@ std::size_t wledSkipName(std::span<const std::uint8_t> packet, std::size_t pos);
 // The a.b.c.0 text of each private IPv4 address on an up, non-loopback interface.
 std::vector<std::string> wledLocalSubnets(const std::vector<net::NetInterface>& interfaces);
 
+// The addresses a "/json/nodes" answer lists (empty when it cannot be read).
+std::vector<std::string> wledReadNodes(std::string_view body);
+
 using WLEDCandidates = std::map<std::string, std::string>;  // candidate text to source
 std::vector<WLEDFound> wledProbeAll(const CancelToken& ctx, const WLEDCandidates& candidates,
                                     const WLEDDiscoverOpts& opts, const WLEDDiscoverEnv& env = {});

@@ -144,4 +144,8 @@ Status wledJSON(std::string_view bytes, WLEDCfg& out) {
 
 Status wledJSON(std::string_view bytes, std::vector<std::string>& out) { return json::unmarshal(bytes, out); }
 
+Status wledJSON(std::string_view bytes, std::map<std::string, json::RawJSON>& out) {
+  return json::unmarshal(bytes, out);
+}
+
 }  // namespace lw

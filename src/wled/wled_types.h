@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/error.h"
+#include "base/json.h"
 #include "base/json_fields.h"
 
 namespace lw {
@@ -109,6 +111,8 @@ Status wledReadInfo(std::string_view bytes, WLEDInfo& out);
 Status wledJSON(std::string_view bytes, WLEDState& out);
 Status wledJSON(std::string_view bytes, WLEDCfg& out);
 Status wledJSON(std::string_view bytes, std::vector<std::string>& out);
+// The presets file: preset id text to the preset as raw JSON.
+Status wledJSON(std::string_view bytes, std::map<std::string, json::RawJSON>& out);
 
 // The most LEDs this program drives on one controller; a controller reporting more is refused.
 inline constexpr int kWLEDMaxLEDs = 16384;
