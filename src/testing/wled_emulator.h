@@ -59,6 +59,14 @@ struct WledEmuOptions {
   int transition = 7;
 };
 
+// Options for a controller at address that serves HTTP and UDP realtime but no DDP.
+inline WledEmuOptions wledEmuAt(std::string address) {
+  WledEmuOptions o;
+  o.address = std::move(address);
+  o.ddp = false;
+  return o;
+}
+
 class WledEmulator {
  public:
   explicit WledEmulator(WledEmuOptions o = {});

@@ -1,6 +1,7 @@
 #include "wled/wled_client.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -13,14 +14,7 @@ namespace {
 
 using testing::WledEmulator;
 using testing::WledEmuFault;
-using testing::WledEmuOptions;
-
-WledEmuOptions at(const char* address) {
-  WledEmuOptions o;
-  o.address = address;
-  o.ddp = false;
-  return o;
-}
+using testing::wledEmuAt;
 
 TEST(WLEDClient, AddressNormalisation) {
   struct Case {
@@ -42,7 +36,7 @@ TEST(WLEDClient, AddressNormalisation) {
 }
 
 TEST(WLEDClient, RequestsAreSpacedByTheGapAsTheControllerSeesThem) {
-  WledEmulator emu(at("127.64.1.1"));
+  WledEmulator emu(wledEmuAt("127.64.1.1"));
   auto c = NewWLEDClient(emu.base());
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(c->Info({}).has_value());
   const auto reqs = emu.requests();
@@ -56,7 +50,7 @@ TEST(WLEDClient, RequestsAreSpacedByTheGapAsTheControllerSeesThem) {
 }
 
 TEST(WLEDClient, CancelDuringTheGapSendsNothing) {
-  WledEmulator emu(at("127.64.1.2"));
+  WledEmulator emu(wledEmuAt("127.64.1.2"));
   auto c = NewWLEDClient(emu.base());
   c->MinGap = std::chrono::milliseconds(2000);
   ASSERT_TRUE(c->Info({}).has_value());
@@ -74,7 +68,7 @@ TEST(WLEDClient, CancelDuringTheGapSendsNothing) {
 }
 
 TEST(WLEDClient, AnswersAreCutAtFourMebibytes) {
-  WledEmulator emu(at("127.64.1.3"));
+  WledEmulator emu(wledEmuAt("127.64.1.3"));
   WledEmuFault big;
   big.oversize = 5 * 1024 * 1024;
   emu.setFault("/json/fxdata", big);
@@ -85,7 +79,7 @@ TEST(WLEDClient, AnswersAreCutAtFourMebibytes) {
 }
 
 TEST(WLEDClient, StatusErrorsNameMethodPathAndCode) {
-  WledEmulator emu(at("127.64.1.4"));
+  WledEmulator emu(wledEmuAt("127.64.1.4"));
   emu.setFault("/json/state", {500, std::string("boom")});
   auto c = NewWLEDClient(emu.base());
   auto st = c->postRaw({}, json::parse(R"({"on":false})").value());
@@ -97,7 +91,7 @@ TEST(WLEDClient, StatusErrorsNameMethodPathAndCode) {
 }
 
 TEST(WLEDClient, RedirectsAreRefusedAndProxiesIgnored) {
-  WledEmulator emu(at("127.64.1.5"));
+  WledEmulator emu(wledEmuAt("127.64.1.5"));
   WledEmuFault redirect;
   redirect.redirectTo = "http://127.64.1.5:1/json/info";
   emu.setFault("/json/info", redirect);
@@ -120,7 +114,7 @@ TEST(WLEDClient, RedirectsAreRefusedAndProxiesIgnored) {
 }
 
 TEST(WLEDClient, InfoAcceptsBrandOrVersion) {
-  WledEmulator emu(at("127.64.1.6"));
+  WledEmulator emu(wledEmuAt("127.64.1.6"));
   auto c = NewWLEDClient(emu.base());
   emu.editInfo([](json::Value& v) {
     for (auto& [k, m] : v.members()) {
@@ -152,7 +146,7 @@ TEST(WLEDClient, PresetsTreatsAMissingFileAsEmpty) {
       {"no answer", {}, true, false},
       {"500 with a body", {500, std::string("{\"error\":1}")}, false, true},
   };
-  WledEmulator emu(at("127.64.1.7"));
+  WledEmulator emu(wledEmuAt("127.64.1.7"));
   for (const auto& c : cases) {
     emu.setFault("/presets.json", c.fault);
     auto client = NewWLEDClient(c.dead ? "127.64.1.7:1" : emu.base());
@@ -169,7 +163,7 @@ TEST(WLEDClient, PresetsTreatsAMissingFileAsEmpty) {
 }
 
 TEST(WLEDClient, PostRefusesReconfiguringKeysAndSendsNothing) {
-  WledEmulator emu(at("127.64.1.8"));
+  WledEmulator emu(wledEmuAt("127.64.1.8"));
   auto c = NewWLEDClient(emu.base());
   int guardCalls = 0;
   c->setGuard([&](const json::Value&) -> Status {
@@ -195,7 +189,7 @@ TEST(WLEDClient, PostRefusesReconfiguringKeysAndSendsNothing) {
 }
 
 TEST(WLEDClient, ANonFiniteStateIsReportedAndNotSent) {
-  WledEmulator emu(at("127.64.1.9"));
+  WledEmulator emu(wledEmuAt("127.64.1.9"));
   auto c = NewWLEDClient(emu.base());
   json::Value v = json::Value::object();
   v.add("bri", json::Value::number(std::nan("")));
@@ -206,7 +200,7 @@ TEST(WLEDClient, ANonFiniteStateIsReportedAndNotSent) {
 }
 
 TEST(WLEDClient, ListsAndStateReadBesideErrors) {
-  WledEmulator emu(at("127.64.1.10"));
+  WledEmulator emu(wledEmuAt("127.64.1.10"));
   auto c = NewWLEDClient(emu.base());
   auto eff = c->Effects({});
   ASSERT_TRUE(eff.has_value());
@@ -224,7 +218,7 @@ TEST(WLEDClient, ListsAndStateReadBesideErrors) {
 }
 
 TEST(WLEDClient, ASilentControllerTimesOut) {
-  WledEmulator emu(at("127.64.1.11"));
+  WledEmulator emu(wledEmuAt("127.64.1.11"));
   emu.setDead(testing::WledEmuDead::Silent);
   auto c = NewWLEDClient(emu.base());
   c->Timeout = std::chrono::milliseconds(300);
@@ -232,6 +226,40 @@ TEST(WLEDClient, ASilentControllerTimesOut) {
   EXPECT_FALSE(c->Info({}).has_value());
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
   emu.setDead(testing::WledEmuDead::No);
+}
+
+}  // namespace
+}  // namespace lw
+
+namespace lw {
+namespace {
+
+TEST(WLEDEmulator, UploadAcceptsOnlyTheControllersFilesAndRebootsAfterAConfiguration) {
+  testing::WledEmulator emu(testing::wledEmuAt("127.64.1.12"));
+  httplib::Client cli(emu.address(), emu.httpPort());
+  struct Case {
+    const char* field;
+    const char* file;
+    const char* type;
+    int status;
+  } cases[] = {
+      {"data", "presets.json", "application/octet-stream", 200},
+      {"file", "presets.json", "application/octet-stream", 400},
+      {"data", "notes.txt", "application/octet-stream", 400},
+      {"data", "cfg.json", "text/plain", 400},
+      {"data", "cfg.json", "application/octet-stream", 200},
+  };
+  for (const auto& c : cases) {
+    httplib::MultipartFormDataItems items = {{c.field, R"({"hw":{}})", c.file, c.type}};
+    auto res = cli.Post("/upload", items);
+    ASSERT_TRUE(res) << c.file;
+    EXPECT_EQ(res->status, c.status) << c.field << " " << c.file << " " << c.type;
+  }
+  EXPECT_EQ(emu.uploads().size(), 2u);
+  EXPECT_EQ(emu.reboots(), 1);
+  EXPECT_EQ(emu.doc("/json/cfg"), R"({"hw":{}})");
+  ASSERT_EQ(emu.requests().size(), 5u);
+  EXPECT_NE(emu.requests()[0].header("Content-Type").find("multipart/form-data"), std::string::npos);
 }
 
 }  // namespace

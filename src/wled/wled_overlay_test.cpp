@@ -13,9 +13,7 @@ using testing::WledEmulator;
 using testing::WledEmuOptions;
 
 WledEmuOptions at(const char* address) {
-  WledEmuOptions o;
-  o.address = address;
-  o.ddp = false;
+  WledEmuOptions o = testing::wledEmuAt(address);
   o.transition = 0;
   return o;
 }

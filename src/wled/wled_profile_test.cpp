@@ -8,14 +8,7 @@ namespace lw {
 namespace {
 
 using testing::WledEmulator;
-using testing::WledEmuOptions;
-
-WledEmuOptions at(const char* address) {
-  WledEmuOptions o;
-  o.address = address;
-  o.ddp = false;
-  return o;
-}
+using testing::wledEmuAt;
 
 void setLeds(WledEmulator& emu, const std::string& key, json::Value v) {
   emu.editInfo([&](json::Value& info) {
@@ -47,7 +40,7 @@ std::string cfgWith(const std::string& ins) {
 }
 
 TEST(WLEDProfile, RgbwStripWithLimiter) {
-  auto o = at("127.64.2.1");
+  auto o = wledEmuAt("127.64.2.1");
   o.leds = 150;
   o.rgbw = true;
   WledEmulator emu(o);
@@ -81,7 +74,7 @@ TEST(WLEDProfile, RgbwStripWithLimiter) {
 }
 
 TEST(WLEDProfile, LimiterOffCapsBrightness) {
-  WledEmulator emu(at("127.64.2.2"));
+  WledEmulator emu(wledEmuAt("127.64.2.2"));
   setLeds(emu, "maxpwr", json::Value::integer(0));
   auto p = WLEDBuildProfile({}, *NewWLEDClient(emu.base()));
   ASSERT_TRUE(p.has_value());
@@ -93,7 +86,7 @@ TEST(WLEDProfile, LimiterOffCapsBrightness) {
 }
 
 TEST(WLEDProfile, UnknownCapabilitiesOfASixChannelPwmOutput) {
-  WledEmulator emu(at("127.64.2.3"));
+  WledEmulator emu(wledEmuAt("127.64.2.3"));
   removeLeds(emu, "lc");
   removeLeds(emu, "seglc");
   emu.setDoc("/json/cfg", cfgWith(R"({"start":0,"len":1,"pin":[2,3,4,5,6,7],"order":0,"type":46})"));
@@ -108,7 +101,7 @@ TEST(WLEDProfile, UnknownCapabilitiesOfASixChannelPwmOutput) {
 }
 
 TEST(WLEDProfile, MixedOutputsWithoutReportedBits) {
-  WledEmulator emu(at("127.64.2.4"));
+  WledEmulator emu(wledEmuAt("127.64.2.4"));
   removeLeds(emu, "lc");
   removeLeds(emu, "seglc");
   emu.setDoc("/json/cfg", cfgWith(R"({"start":0,"len":10,"type":30},{"start":10,"len":10,"type":22},)"
@@ -123,7 +116,7 @@ TEST(WLEDProfile, MixedOutputsWithoutReportedBits) {
 }
 
 TEST(WLEDProfile, MatrixWhoseConfigurationFails) {
-  WledEmulator emu(at("127.64.2.5"));
+  WledEmulator emu(wledEmuAt("127.64.2.5"));
   json::Value m = json::Value::object();
   m.add("w", json::Value::integer(16));
   m.add("h", json::Value::integer(8));
@@ -141,7 +134,7 @@ TEST(WLEDProfile, MatrixWhoseConfigurationFails) {
 }
 
 TEST(WLEDProfile, ReportedSizesAreCheckedBeforeUse) {
-  WledEmulator emu(at("127.64.2.6"));
+  WledEmulator emu(wledEmuAt("127.64.2.6"));
   setLeds(emu, "count", json::Value::integer(16385));
   auto p = WLEDBuildProfile({}, *NewWLEDClient(emu.base()));
   ASSERT_FALSE(p.has_value());
@@ -166,7 +159,7 @@ TEST(WLEDProfile, ReportedSizesAreCheckedBeforeUse) {
 }
 
 TEST(WLEDProfile, InfoFailureIsTheOnlyError) {
-  WledEmulator emu(at("127.64.2.7"));
+  WledEmulator emu(wledEmuAt("127.64.2.7"));
   emu.setFault("/json/eff", {404, std::string("")});
   auto p = WLEDBuildProfile({}, *NewWLEDClient(emu.base()));
   ASSERT_TRUE(p.has_value());
@@ -221,7 +214,7 @@ TEST(WLEDProfile, LengthClass) {
     int count;
     const char* cls;
   } cases[] = {{59, "short"}, {60, "medium"}, {199, "medium"}, {200, "long"}, {499, "long"}, {500, "huge"}};
-  WledEmulator emu(at("127.64.2.8"));
+  WledEmulator emu(wledEmuAt("127.64.2.8"));
   for (const auto& c : cases) {
     setLeds(emu, "count", json::Value::integer(c.count));
     emu.setDoc("/json/cfg", cfgWith(""));
