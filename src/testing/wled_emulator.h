@@ -42,6 +42,14 @@ struct WledEmuFault {
   int latencyMs = 0;
 };
 
+// A fault that answers with this status and body.
+inline WledEmuFault wledEmuAnswer(int status, std::string body) {
+  WledEmuFault f;
+  f.status = status;
+  f.body = std::move(body);
+  return f;
+}
+
 enum class WledEmuDead { No, Refused, Silent };
 
 struct WledEmuOptions {

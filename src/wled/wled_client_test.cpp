@@ -80,7 +80,7 @@ TEST(WLEDClient, AnswersAreCutAtFourMebibytes) {
 
 TEST(WLEDClient, StatusErrorsNameMethodPathAndCode) {
   WledEmulator emu(wledEmuAt("127.64.1.4"));
-  emu.setFault("/json/state", {500, std::string("boom")});
+  emu.setFault("/json/state", testing::wledEmuAnswer(500, "boom"));
   auto c = NewWLEDClient(emu.base());
   auto st = c->postRaw({}, json::parse(R"({"on":false})").value());
   ASSERT_FALSE(st);
@@ -140,11 +140,11 @@ TEST(WLEDClient, PresetsTreatsAMissingFileAsEmpty) {
     bool dead;
     bool error;
   } cases[] = {
-      {"404", {404, std::string("Not Found")}, false, false},
-      {"empty 500", {500, std::string("")}, false, false},
-      {"blank 200", {200, std::string(" \n\t ")}, false, false},
+      {"404", testing::wledEmuAnswer(404, "Not Found"), false, false},
+      {"empty 500", testing::wledEmuAnswer(500, ""), false, false},
+      {"blank 200", testing::wledEmuAnswer(200, " \n\t "), false, false},
       {"no answer", {}, true, false},
-      {"500 with a body", {500, std::string("{\"error\":1}")}, false, true},
+      {"500 with a body", testing::wledEmuAnswer(500, "{\"error\":1}"), false, true},
   };
   WledEmulator emu(wledEmuAt("127.64.1.7"));
   for (const auto& c : cases) {
@@ -152,7 +152,9 @@ TEST(WLEDClient, PresetsTreatsAMissingFileAsEmpty) {
     auto client = NewWLEDClient(c.dead ? "127.64.1.7:1" : emu.base());
     auto r = client->Presets({});
     EXPECT_EQ(!r.has_value(), c.error) << c.name;
-    if (r) EXPECT_TRUE(r->empty()) << c.name;
+    if (r) {
+      EXPECT_TRUE(r->empty()) << c.name;
+    }
   }
   emu.clearFaults();
   emu.setDoc("/presets.json", R"({"0":{},"3":{"n":"Warm","on":true}})");
@@ -205,15 +207,15 @@ TEST(WLEDClient, ListsAndStateReadBesideErrors) {
   auto eff = c->Effects({});
   ASSERT_TRUE(eff.has_value());
   EXPECT_EQ(eff->at(5), "Rainbow");
-  emu.setFault("/json/pal", {200, std::string(R"(["Default",)")});
+  emu.setFault("/json/pal", testing::wledEmuAnswer(200, R"(["Default",)"));
   std::vector<std::string> partial;
   EXPECT_FALSE(c->Palettes({}, &partial).has_value());
-  emu.setFault("/json/state", {200, std::string(R"({"on":true,"bri":"high","seg":[]})")});
+  emu.setFault("/json/state", testing::wledEmuAnswer(200, R"({"on":true,"bri":"high","seg":[]})"));
   WLEDState st;
   auto r = c->State({}, &st);
   ASSERT_FALSE(r.has_value());
   EXPECT_TRUE(st.On);  // what could be read is kept
-  emu.setFault("/json/state", {200, std::string("[1,2]")});
+  emu.setFault("/json/state", testing::wledEmuAnswer(200, "[1,2]"));
   EXPECT_FALSE(c->RawState({}).has_value());
 }
 

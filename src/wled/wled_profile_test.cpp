@@ -121,7 +121,7 @@ TEST(WLEDProfile, MatrixWhoseConfigurationFails) {
   m.add("w", json::Value::integer(16));
   m.add("h", json::Value::integer(8));
   setLeds(emu, "matrix", m);
-  emu.setFault("/json/cfg", {500, std::string("")});
+  emu.setFault("/json/cfg", testing::wledEmuAnswer(500, ""));
   auto p = WLEDBuildProfile({}, *NewWLEDClient(emu.base()));
   ASSERT_TRUE(p.has_value());
   EXPECT_TRUE(p->Matrix);
@@ -160,11 +160,11 @@ TEST(WLEDProfile, ReportedSizesAreCheckedBeforeUse) {
 
 TEST(WLEDProfile, InfoFailureIsTheOnlyError) {
   WledEmulator emu(wledEmuAt("127.64.2.7"));
-  emu.setFault("/json/eff", {404, std::string("")});
+  emu.setFault("/json/eff", testing::wledEmuAnswer(404, ""));
   auto p = WLEDBuildProfile({}, *NewWLEDClient(emu.base()));
   ASSERT_TRUE(p.has_value());
   EXPECT_EQ(p->Unknown[0], "effects list: wled GET /json/eff: HTTP 404");
-  emu.setFault("/json/info", {500, std::string("x")});
+  emu.setFault("/json/info", testing::wledEmuAnswer(500, "x"));
   EXPECT_FALSE(WLEDBuildProfile({}, *NewWLEDClient(emu.base())).has_value());
 }
 
