@@ -679,7 +679,10 @@ class SdlWindowSystem final : public WindowSystem {
         ev.type = WindowEvent::Type::Wheel;
         ev.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
         ev.mods = modsFromSdl(SDL_GetModState());
-        SDL_GetMouseState(&ev.x, &ev.y);
+        // Where the pointer was when the wheel turned: by the time the event is read, SDL's pointer state
+        // may already hold later moves.
+        ev.x = e.wheel.mouseX;
+        ev.y = e.wheel.mouseY;
         break;
       }
       case SDL_KEYDOWN:
