@@ -436,9 +436,9 @@ class SdlWindowSystem final : public WindowSystem {
   }
 
   int dpiForWindow(WindowId w) override {
-    SDL_Window* win = find(w);
-    if (!win) return 0;
-    int idx = SDL_GetWindowDisplayIndex(win);
+    SDL_Window* win = w != 0 ? find(w) : nullptr;
+    if (w != 0 && !win) return 0;
+    int idx = win ? SDL_GetWindowDisplayIndex(win) : 0;
     float ddpi = 0;
     if (idx < 0 || SDL_GetDisplayDPI(idx, &ddpi, nullptr, nullptr) != 0 || !(ddpi >= 1 && ddpi < 10000)) return 0;
     return static_cast<int>(ddpi + 0.5f);

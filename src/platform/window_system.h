@@ -147,7 +147,8 @@ class WindowSystem {
 
   virtual std::vector<Monitor> displays() = 0;
   virtual void setKeepAwake(bool on) = 0;
-  // The process-wide DPI scale of the UI (96 DPI = 1); 0 when the system does not report one.
+  // The DPI of the display a window is on (w = 0: of the primary display); 0 when the system does not
+  // report one.
   virtual int dpiForWindow(WindowId w) = 0;
 };
 

@@ -67,7 +67,15 @@ void paintOverlays(Canvas& c, uiState& s, int W, int H) {
        dt::SingleLine | dt::VCenter | dt::EndEllipsis);
 }
 
+// The scale of the display the window is on now.
+void adoptWindowDpi(WindowId w) {
+  if (const int dpi = windowSystem().dpiForWindow(w); dpi > 0) {
+    uiRescale(dpi, uiServices().system.textBig && uiServices().system.textBig());
+  }
+}
+
 void onPaint(WindowId w) {
+  adoptWindowDpi(w);
   int cw = 0, ch = 0;
   windowSystem().clientSize(w, cw, ch);
   if (cw <= 0 || ch <= 0) return;
@@ -160,6 +168,7 @@ bool onGuiThread() { return gGuiThread.load() == std::this_thread::get_id(); }
 void relayout() {
   const WindowId w = gCtl.load();
   if (w == 0) return;
+  adoptWindowDpi(w);
   int cw = 0, ch = 0;
   windowSystem().clientSize(w, cw, ch);
   if (cw < 100 || ch < 100) return;
@@ -202,6 +211,10 @@ Result<WindowId> buildControl(const ControlWindowOptions& opt) {
   gOpt = opt;
   gGuiThread.store(std::this_thread::get_id());
   WindowSystem& wsys = windowSystem();
+  // The scale and fonts for the primary display, the window's own display later.
+  const bool bigText = uiServices().system.textBig && uiServices().system.textBig();
+  uiInit(wsys.dpiForWindow(0));
+  if (bigText) uiFontBoost(1.2);
   int workW = 0, workH = 0;
   screenWH(workW, workH);
   const Rect at = ctlWindowPlacement(workW, workH);
@@ -222,6 +235,7 @@ Result<WindowId> buildControl(const ControlWindowOptions& opt) {
   wsys.clientSize(*w, cw, ch);
   logf("UITRACE created client=%dx%d", cw, ch);
   (void)createPreview(*w);  // fails only without its window, which is there
+  adoptWindowDpi(*w);
   wsys.setTimer(*w, kTickTimer, std::chrono::milliseconds(400));
   wsys.showWindow(*w, !opt.windowed);
   relayout();
