@@ -15,6 +15,25 @@ std::string normaliseBase(std::string_view address) {
 
 }  // namespace
 
+std::string wledStripScheme(std::string_view base) {
+  if (const auto at = base.find("://"); at != std::string_view::npos) base.remove_prefix(at + 3);
+  return std::string(base);
+}
+
+std::string wledHostOf(std::string_view base) {
+  std::string host = wledStripScheme(base);
+  if (const auto slash = host.find('/'); slash != std::string::npos) host.resize(slash);
+  if (host.starts_with("[")) {
+    const auto close = host.find(']');
+    return close == std::string::npos ? host.substr(1) : host.substr(1, close - 1);
+  }
+  // One colon separates a port; more than one is a bare IPv6 address.
+  if (const auto colon = host.find(':'); colon != std::string::npos && host.find(':', colon + 1) == std::string::npos) {
+    host.resize(colon);
+  }
+  return host;
+}
+
 WLEDClient::WLEDClient(std::string base, Clock& clock) : Base(std::move(base)), clock_(clock) {}
 
 std::shared_ptr<WLEDClient> NewWLEDClient(std::string_view address, Clock& clock) {

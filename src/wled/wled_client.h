@@ -77,6 +77,11 @@ class WLEDClient {
   Guard guard_;
 };
 
+// The base address without its scheme ("http://", "https://" or any other).
+std::string wledStripScheme(std::string_view base);
+// The host of a base address: no scheme, no port, no brackets ("https://[fe80::1]:80" gives "fe80::1").
+std::string wledHostOf(std::string_view base);
+
 std::shared_ptr<WLEDClient> NewWLEDClient(std::string_view address, Clock& clock = realClock());
 
 // The refused top-level keys of a dashboard post, in the order they are looked for.

@@ -35,6 +35,25 @@ TEST(WLEDClient, AddressNormalisation) {
   }
 }
 
+TEST(WLEDClient, HostOfABaseAddressDropsAnyScheme) {
+  struct Case {
+    const char* base;
+    const char* noScheme;
+    const char* host;
+  } cases[] = {
+      {"http://192.168.1.5", "192.168.1.5", "192.168.1.5"},
+      {"https://x", "x", "x"},
+      {"http://192.168.1.5:8080", "192.168.1.5:8080", "192.168.1.5"},
+      {"https://[fe80::1]:80", "[fe80::1]:80", "fe80::1"},
+      {"http://HTTP://10.0.0.5", "HTTP://10.0.0.5", "HTTP"},
+      {"10.0.0.9", "10.0.0.9", "10.0.0.9"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(wledStripScheme(c.base), c.noScheme) << c.base;
+    EXPECT_EQ(wledHostOf(c.base), c.host) << c.base;
+  }
+}
+
 TEST(WLEDClient, RequestsAreSpacedByTheGapAsTheControllerSeesThem) {
   WledEmulator emu(wledEmuAt("127.64.1.1"));
   auto c = NewWLEDClient(emu.base());
@@ -217,6 +236,30 @@ TEST(WLEDClient, ListsAndStateReadBesideErrors) {
   EXPECT_TRUE(st.On);  // what could be read is kept
   emu.setFault("/json/state", testing::wledEmuAnswer(200, "[1,2]"));
   EXPECT_FALSE(c->RawState({}).has_value());
+}
+
+TEST(WLEDClient, SlowAndRefusingControllers) {
+  WledEmulator emu(wledEmuAt("127.64.1.13"));
+  testing::WledEmuFault drip;
+  drip.dripMs = 5;
+  emu.setFault("/json/info", drip);
+  auto c = NewWLEDClient(emu.base());
+  c->MinGap = std::chrono::milliseconds(0);
+  auto info = c->Info({});
+  ASSERT_TRUE(info.has_value()) << info.error().message();  // a slow answer within the time-out is whole
+  EXPECT_EQ(info->MAC, "a0b1c2d3e4f5");
+  c->Timeout = std::chrono::milliseconds(40);
+  EXPECT_FALSE(c->Info({}).has_value());  // the time-out covers reading the body
+  emu.clearFaults();
+  emu.setDead(testing::WledEmuDead::Refused);
+  c->Timeout = std::chrono::milliseconds(4000);
+  EXPECT_FALSE(c->Info({}).has_value());
+  emu.setDead(testing::WledEmuDead::No);
+  EXPECT_TRUE(c->Info({}).has_value());
+  emu.setLatency(120);
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_TRUE(c->Info({}).has_value());
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(120));
 }
 
 TEST(WLEDClient, ASilentControllerTimesOut) {

@@ -18,18 +18,6 @@ constexpr auto kDefaultProbeTO = std::chrono::milliseconds(700);
 constexpr int kDefaultWorkers = 48;
 constexpr auto kNodesTimeout = std::chrono::seconds(2);
 
-// The host part of a candidate ("a.b.c.d:port" gives "a.b.c.d"); an address without a port is itself.
-std::string hostPart(const std::string& candidate) {
-  if (net::parseIp(candidate)) return candidate;
-  if (candidate.starts_with("[")) {
-    const auto close = candidate.find(']');
-    if (close != std::string::npos) return candidate.substr(1, close - 1);
-  }
-  const auto colon = candidate.rfind(':');
-  if (colon != std::string::npos && candidate.find(':') == colon) return candidate.substr(0, colon);
-  return candidate;
-}
-
 bool isPrivateV4(const std::array<std::uint8_t, 4>& b) {
   return b[0] == 10 || (b[0] == 172 && (b[1] & 0xF0) == 16) || (b[0] == 192 && b[1] == 168);
 }
@@ -195,7 +183,7 @@ std::vector<WLEDFound> wledProbeAll(const CancelToken& ctx, const WLEDCandidates
       WLEDProbeResult r = env.probe(ctx, text, opts.ProbeTO);
       if (!r.isController) continue;
       std::lock_guard lk(mu);
-      found.push_back({hostPart(text), text, std::move(r.info), source});
+      found.push_back({wledHostOf(text), text, std::move(r.info), source});
     }
   };
   const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(opts.Workers, 1)), list.size());

@@ -143,7 +143,7 @@ Result<WLEDProfile> WLEDBuildProfile(const CancelToken& ctx, WLEDClient& client)
                        info->Leds.Count, kWLEDMaxLEDs));
   }
   WLEDProfile p;
-  p.Host = client.Base.starts_with("http://") ? client.Base.substr(7) : client.Base;
+  p.Host = wledStripScheme(client.Base);  // any scheme, so "https://x" gives the host "x"
   p.Name = info->Name;
   p.Version = info->Ver;
   p.Arch = info->Arch;
