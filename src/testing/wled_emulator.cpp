@@ -263,6 +263,7 @@ struct WledEmulator::Impl {
     r.path = req.path;
     r.body = req.body;
     r.peer = req.remote_addr;
+    r.peerPort = req.remote_port;
     for (const auto& [k, v] : req.headers) {
       if (k != "REMOTE_ADDR" && k != "REMOTE_PORT" && k != "LOCAL_ADDR" && k != "LOCAL_PORT") r.headers.emplace_back(k, v);
     }

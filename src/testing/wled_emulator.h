@@ -21,6 +21,7 @@ namespace lw::testing {
 
 struct WledEmuRequest {
   std::string method, path, body, peer;
+  int peerPort = 0;  // the client's port: requests on one kept-open connection share it
   std::vector<std::pair<std::string, std::string>> headers;
   std::chrono::steady_clock::time_point start, end;  // handler entered, answer ready
   std::string header(std::string_view name) const;  // "" when absent (case-insensitive name)

@@ -95,7 +95,7 @@ Result<WLEDInfo> WLEDClient::Info(const CancelToken& ctx) {
   if (!body) return fail(body.error());
   WLEDInfo info;
   if (auto st = wledReadInfo(*body, info); !st) return fail(st.error());
-  if (wledNorm(info.Brand) != "wled" && info.Ver.empty()) return fail(format("not a WLED device: %s", Base));
+  if (!wledEqualFold(info.Brand, "WLED") && info.Ver.empty()) return fail(format("not a WLED device: %s", Base));
   return info;
 }
 

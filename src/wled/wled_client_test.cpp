@@ -68,6 +68,23 @@ TEST(WLEDClient, RequestsAreSpacedByTheGapAsTheControllerSeesThem) {
   EXPECT_EQ(emu.requests().back().header("Content-Type"), "application/json");
 }
 
+TEST(WLEDClient, OneConnectionPerClientAndAFreshOneForEveryProbe) {
+  WledEmulator emu(wledEmuAt("127.64.1.14"));
+  auto kept = NewWLEDClient(emu.base());
+  kept->MinGap = std::chrono::milliseconds(0);
+  ASSERT_TRUE(kept->Info({}).has_value());
+  ASSERT_TRUE(kept->Post({}, json::parse(R"({"bri":9})").value()));
+  auto fresh = NewWLEDClient(emu.base());
+  fresh->MinGap = std::chrono::milliseconds(0);
+  fresh->FreshConnections = true;
+  ASSERT_TRUE(fresh->Info({}).has_value());
+  ASSERT_TRUE(fresh->Info({}).has_value());
+  const auto reqs = emu.requests();
+  ASSERT_EQ(reqs.size(), 4u);
+  EXPECT_EQ(reqs[0].peerPort, reqs[1].peerPort);
+  EXPECT_NE(reqs[2].peerPort, reqs[3].peerPort);
+}
+
 TEST(WLEDClient, CancelDuringTheGapSendsNothing) {
   WledEmulator emu(wledEmuAt("127.64.1.2"));
   auto c = NewWLEDClient(emu.base());

@@ -23,15 +23,9 @@ bool isPrivateV4(const std::array<std::uint8_t, 4>& b) {
 }
 
 bool containsWled(std::span<const std::uint8_t> d) {
-  static constexpr std::string_view needle = "_wled";
-  if (d.size() < needle.size()) return false;
-  for (std::size_t i = 0; i + needle.size() <= d.size(); ++i) {
-    bool eq = true;
-    for (std::size_t k = 0; k < needle.size() && eq; ++k) {
-      const auto c = static_cast<char>(d[i + k]);
-      eq = (c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) == needle[k];
-    }
-    if (eq) return true;
+  const std::string_view text(reinterpret_cast<const char*>(d.data()), d.size());
+  for (std::size_t i = 0; i + 5 <= text.size(); ++i) {
+    if (wledEqualFold(text.substr(i, 5), "_wled")) return true;
   }
   return false;
 }

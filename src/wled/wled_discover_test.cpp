@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <cctype>
 #include <set>
+#include <thread>
 
 #include "testing/wled_emulator.h"
 
@@ -164,6 +166,26 @@ TEST(WLEDDiscover, MDNSCandidatesCountOnlyAnswersAboutWled) {
   env.mdnsPort = emu.mdnsPort();
   EXPECT_EQ(wledMDNSCandidates({}, std::chrono::milliseconds(200), env),
             (std::vector<std::string>{"127.64.3.20", "192.168.4.21"}));
+}
+
+TEST(WLEDDiscover, AnswersCountByTheServiceNameInAnyCaseAndPastTheHeader) {
+  auto responder = net::UdpSocket::bindTo("127.64.3.21", 0);
+  auto other = net::UdpSocket::bindTo("127.64.3.22", 0);
+  ASSERT_TRUE(responder.has_value() && other.has_value());
+  std::jthread answer([&] {
+    auto q = responder->receive(64, 3000);
+    if (!q) return;
+    Bytes loud = testing::wledEmuMDNSAnswer({"10.1.1.1"});
+    for (std::size_t i = 13; i < 18; ++i) loud[i] = static_cast<std::uint8_t>(std::toupper(loud[i]));  // "_WLED"
+    (void)responder->sendTo(loud, q->from, q->fromPort);
+    const Bytes twelve = {'_', 'w', 'l', 'e', 'd', 0, 0, 0, 0, 0, 0, 0};
+    (void)other->sendTo(twelve, q->from, q->fromPort);
+  });
+  WLEDDiscoverEnv env;
+  env.mdnsGroup = "127.64.3.21";
+  env.mdnsPort = responder->localPort();
+  EXPECT_EQ(wledMDNSCandidates({}, std::chrono::milliseconds(300), env),
+            (std::vector<std::string>{"10.1.1.1", "127.64.3.21"}));
 }
 
 TEST(WLEDDiscover, AddressCheck) {

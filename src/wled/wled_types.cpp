@@ -103,6 +103,15 @@ std::string wledTrim(std::string_view s) {
   return std::string(s);
 }
 
+bool wledEqualFold(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
 std::string wledNorm(std::string_view s) {
   std::string out = wledTrim(s);
   for (char& c : out) {

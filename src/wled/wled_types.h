@@ -101,6 +101,8 @@ WLEDTypeInfoResult WLEDTypeInfo(int typeId);
 std::string wledOrderName(int order);
 // The text without surrounding white space.
 std::string wledTrim(std::string_view s);
+// Whether two texts are equal without regard to ASCII case.
+bool wledEqualFold(std::string_view a, std::string_view b);
 // The form in which effect, palette and theme names are compared: trimmed and lower-cased.
 std::string wledNorm(std::string_view s);
 
