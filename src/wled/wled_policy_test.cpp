@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/udp.h"
+#include "testing/scripted_camera.h"
 #include "testing/wled_emulator.h"
 
 namespace lw {
@@ -268,6 +270,28 @@ TEST(WLEDPolicy, AChangeByAnotherClientStopsEverything) {
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().message(),
             "the controller at this address is a different device (ffffffffffff), nothing restored");
+}
+
+TEST(WLEDPolicy, RealtimeWaitNamesTheOtherSender) {
+  WledEmuOptions o = at("127.64.5.5");
+  o.udp = true;
+  WledEmulator emu(o);
+  auto c = NewWLEDClient(emu.base());
+  FakeClock clock;
+  ASSERT_TRUE(WLEDRealtimeClear({}, *c, clock));
+  auto tx = net::UdpSocket::bindTo("127.0.0.1", 0);
+  ASSERT_TRUE(tx.has_value());
+  const std::vector<std::uint8_t> drgb = {2, 2, 1, 2, 3};
+  ASSERT_TRUE(tx->sendTo(drgb, emu.address(), emu.udpPort()));
+  ASSERT_TRUE(emu.waitDatagrams(1, 2000));
+  Status st;
+  {
+    testing::ClockPump pump(clock);  // the four seconds pass in about half a second
+    st = WLEDRealtimeClear({}, *c, clock);
+  }
+  ASSERT_FALSE(st);
+  EXPECT_TRUE(errorIs(st.error(), errWLEDOtherSender));
+  EXPECT_EQ(st.error().message(), std::string(errWLEDOtherSender.message()) + " (WLED Notifier from 127.0.0.1)");
 }
 
 TEST(WLEDPolicy, VerificationNeedsACapturedSignature) {
