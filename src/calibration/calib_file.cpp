@@ -1,15 +1,18 @@
 #include "calibration/calib_file.h"
 
+#include <cmath>
+
 #include "base/base64.h"
 #include "base/format.h"
+#include "base/homography.h"
 #include "base/json_record.h"
 #include "project/project_fields.h"
 
 namespace lw {
 
-json::Value jsonEncode(const PoseBytes& b) { return json::Value::string(base64Encode(b.bytes)); }
+json::Value jsonEncode(const Base64Bytes& b) { return json::Value::string(base64Encode(b.bytes)); }
 
-Status jsonDecode(const json::Value& v, PoseBytes& b) {
+Status jsonDecode(const json::Value& v, Base64Bytes& b) {
   if (v.isNull()) {
     b.bytes.clear();
     return {};
@@ -97,6 +100,19 @@ calibFileV2 newCalibRecord(const std::string& appVersion, std::int64_t at) {
 
 const std::string* poseForCheck(const calibFileV2& f) {
   return f.Pose && f.Pose->bytes.size() == 256 ? &f.Pose->bytes : nullptr;
+}
+
+bool usableCalibrationPairs(const List<Pair>& pairs) {
+  if (!pairs || pairs->size() < 6) return false;
+  std::vector<Pt> cam, proj;
+  for (const Pair& p : *pairs) {
+    for (double v : {p.c[0], p.c[1], p.p[0], p.p[1]}) {
+      if (!std::isfinite(v)) return false;
+    }
+    cam.push_back({p.c[0], p.c[1]});
+    proj.push_back({p.p[0], p.p[1]});
+  }
+  return fitH(cam, proj).ok;
 }
 
 }  // namespace lw

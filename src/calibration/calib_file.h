@@ -16,10 +16,12 @@
 namespace lw {
 
 // Bytes written as standard Base64 text with padding.
-struct PoseBytes {
+struct Base64Bytes {
   std::string bytes;
-  bool operator==(const PoseBytes&) const = default;
+  bool operator==(const Base64Bytes&) const = default;
 };
+json::Value jsonEncode(const Base64Bytes& b);
+Status jsonDecode(const json::Value& v, Base64Bytes& b);
 
 struct calibFileV2 {
   std::optional<AnalyticRef> Analytic;  // format 3 only
@@ -35,7 +37,7 @@ struct calibFileV2 {
   std::string Cam;
   Size2 CamRes{};
   std::string CamID;
-  std::optional<PoseBytes> Pose;
+  std::optional<Base64Bytes> Pose;
   bool Local = false, Warp = false;
   double WarpSigma = 0, WarpLam = 0, Sigma = 0;
   std::vector<Point> Missed;
@@ -62,5 +64,8 @@ calibFileV2 newCalibRecord(const std::string& appVersion, std::int64_t at);
 
 // The pose fingerprint when it is exactly the 256 bytes the rig check uses.
 const std::string* poseForCheck(const calibFileV2& f);
+
+// At least 6 pairs, every coordinate finite, and a homography fits them.
+bool usableCalibrationPairs(const List<Pair>& pairs);
 
 }  // namespace lw

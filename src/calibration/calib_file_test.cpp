@@ -94,7 +94,7 @@ TEST(CalibFile, WriterKeyOrderAndRoundTrip) {
   f.Cam = "Cam A";
   f.CamRes = {1280, 720};
   f.CamID = "usb-1";
-  f.Pose = PoseBytes{std::string(256, '\x7f')};
+  f.Pose = Base64Bytes{std::string(256, '\x7f')};
   f.Local = true;
   f.Warp = true;
   f.WarpSigma = 0.2;
@@ -120,7 +120,7 @@ TEST(CalibFile, WriterKeyOrderAndRoundTrip) {
   ASSERT_NE(poseForCheck(*back->record), nullptr);
   EXPECT_EQ(*encodeCalibFile(*back->record), *full);
   // A pose of another length is read but not used by the pose check.
-  f.Pose = PoseBytes{"abc"};
+  f.Pose = Base64Bytes{"abc"};
   EXPECT_EQ(poseForCheck(*readCalibFile(*encodeCalibFile(f))->record), nullptr);
 }
 
