@@ -209,6 +209,15 @@ TEST_F(RevertFixture, FromTheCopyAlone) {
   pl->mu.lock();
 }
 
+TEST_F(RevertFixture, RemoveLastGood) {
+  writeFile(lastGoodPath(path), "copy");
+  removeLastGood(path);
+  EXPECT_FALSE(fs::exists(lastGoodPath(path)));
+  EXPECT_FALSE(fs::exists(lastGoodStatePath(path)));
+  removeLastGood(path);  // already gone: silent
+  EXPECT_TRUE(takeLogLines().empty());
+}
+
 TEST(LastGood, Decisions) {
   EXPECT_FALSE(decideLastGood(false, false, false, 1.05, 1.0, true, true));
   EXPECT_TRUE(decideLastGood(false, false, false, 1.06, 1.0, true, true));

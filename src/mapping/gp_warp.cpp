@@ -48,6 +48,9 @@ std::shared_ptr<const gpWarp> fitGPWarp(const std::vector<Pt>& cam, const std::v
                                         double sigma, double lambda) {
   const std::size_t n = cam.size();
   if (proj.size() != n || n < 12 || maxKnots < 12) return nullptr;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!finitePt(cam[i].x, cam[i].y) || !finitePt(proj[i].x, proj[i].y)) return nullptr;
+  }
   const HomographyOk hf = fitH(cam, proj);
   if (!hf.ok) return nullptr;
   const std::size_t mk = static_cast<std::size_t>(maxKnots);

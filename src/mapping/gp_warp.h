@@ -32,8 +32,8 @@ struct gpWarp {
   PtOk inv(double u, double v) const;
 };
 
-// None for lists of different lengths, fewer than 12 pairs, maxKnots below 12, a failed homography or a
-// singular kernel system. Every k-th pair is a knot, k = n / maxKnots (integer division) when maxKnots < n.
+// None for lists of different lengths, fewer than 12 pairs, maxKnots below 12, a coordinate that is not
+// finite, a failed homography or a singular kernel system. Every k-th pair is a knot, k = n / maxKnots (integer division) when maxKnots < n.
 std::shared_ptr<const gpWarp> fitGPWarp(const std::vector<Pt>& cam, const std::vector<Pt>& proj, int maxKnots,
                                         double sigma, double lambda);
 

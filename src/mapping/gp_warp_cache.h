@@ -44,7 +44,7 @@ gpVerdictFor gpWarpForKey(std::uint64_t key, const std::vector<Pair>& pairs, std
                           double sigma);
 
 // The inverse of one warp for one frame size, filled cell by cell.
-class gpInvTable {
+struct gpInvTable {
  public:
   gpInvTable(std::shared_ptr<const gpWarp> w, std::int64_t W, std::int64_t H);
 

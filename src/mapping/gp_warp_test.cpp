@@ -65,6 +65,13 @@ TEST(GpWarp, FitKnotRules) {
   EXPECT_EQ(w->knots[3].x, cam[6].x);
   cam.pop_back();
   EXPECT_FALSE(fitGPWarp(cam, proj, 200, 0.15, 1e-4));
+  // A pair that is not finite refuses the fit, and so the warp is never adopted.
+  std::vector<Pair> bad = warpedPairs(200, 3);
+  bad[17].p[0] = NAN;
+  std::vector<Pt> bc, bp;
+  split(bad, bc, bp);
+  EXPECT_FALSE(fitGPWarp(bc, bp, 200, 0.15, 1e-4));
+  EXPECT_FALSE(gpComputeFit(1, bad, 1920, 1080, 0.15).adopted);
 }
 
 TEST(GpWarp, PairsOnAHomographyAndInverse) {

@@ -81,8 +81,10 @@ TEST(GpWarpRender, PhotoOnAWarpedLensCorrectedMapMatchesTheReference) {
   ASSERT_TRUE(pl.gpw);
   ASSERT_TRUE(pl.gpTab);
   EXPECT_EQ(pl.gpTab->computedCells(), pl.w * pl.h);  // filled before the plan was published
+  const std::int64_t filled = pl.gpTab->computations();
   Frame f = newFrame(W, H);
   r->RenderScene(sc, f, {}, 5, 1);
+  EXPECT_EQ(pl.gpTab->computations(), filled);  // the frame only read the table
   gpUndistortSwitch().store(false);
 
   int compared = 0;
