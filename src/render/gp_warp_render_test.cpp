@@ -102,6 +102,15 @@ TEST(GpWarpRender, PhotoOnAWarpedLensCorrectedMapMatchesTheReference) {
     }
   }
   EXPECT_GT(compared, W * H / 2);
+
+  // Seven full-size tables of other fits evict this plan's table, the least recently used; the plan still
+  // renders the same frame, now by direct inversion.
+  for (std::uint64_t k = 1; k <= 7; ++k) ASSERT_TRUE(gpInvTableFor(k, pl.gpw, 1920, 1080));
+  ASSERT_TRUE(pl.gpTab->revoked());
+  EXPECT_LE(gpTablesTotalBytes(), kGPTablesMaxBytes);
+  Frame again = newFrame(W, H);
+  r->RenderScene(sc, again, {}, 5, 1);
+  EXPECT_EQ(again.Pix, f.Pix);
   gpCachesResetForTesting();
 }
 
