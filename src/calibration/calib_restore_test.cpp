@@ -265,6 +265,31 @@ TEST_F(RestoreFixture, BusyCalibrationStateLeavesEverythingParked) {
                             "applied this time; open the project again in a moment."));
 }
 
+TEST_F(RestoreFixture, WritingTheCarryFile) {
+  const fs::path prev = dir / "old.json";
+  Project old;
+  old.scan = ScanRef{};
+  old.scan->projw = 1920;
+  old.scan->projh = 1080;
+  ASSERT_TRUE(old.save(prev));
+  const std::string bytes = bytesOf(record(6));
+  writeFile(calibPath(prev), bytes);
+  EXPECT_FALSE(writeCarryFile(prev, prev, "Cam A", "usb-a", {}, 1280, 720, 0, 0));  // the open project itself
+  // Another camera resolution: refused with its reason, nothing written.
+  EXPECT_FALSE(writeCarryFile(prev, path, "Cam A", "usb-a", {}, 640, 480, 0, 0));
+  EXPECT_TRUE(logged(takeLogLines(), "The previous map's calibration was measured at camera resolution 1280x720, now "
+                                     "640x480 - calibration needed: run Auto align."));
+  EXPECT_FALSE(fs::exists(carryPath(path)));
+  ASSERT_TRUE(writeCarryFile(prev, path, "3: Cam A", "usb-a", {}, 1280, 720, 0, 0));
+  EXPECT_EQ(readFile(carryPath(path)), bytes);
+  EXPECT_NE(readFile(carryScanPath(path)).find("\"projw\":1920"), std::string::npos);
+  EXPECT_TRUE(takeLogLines().back().starts_with("Carried your calibration and the wall scan from the previous map"));
+  // The next open of the new project asks for it.
+  open();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(readFile(calibPath(path)), bytes);
+}
+
 TEST(CalibRefuseWhy, FirstMatchWins) {
   CalibRig rig;
   rig.camera = "2: Cam B";
