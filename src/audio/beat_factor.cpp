@@ -21,6 +21,12 @@ double beatSensFactor(std::string_view sens) {
   return 1.45;
 }
 
+int beatSensIdx(std::string_view sens) {
+  if (sens == "calm") return 1;
+  if (sens == "hot") return 2;
+  return 0;
+}
+
 void setBeatFactor(double f) {
   if (!std::isfinite(f)) f = 1.45;
   factor.store(std::clamp(f, 1.05, 2.6));
