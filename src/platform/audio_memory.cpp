@@ -93,8 +93,8 @@ class MemoryPlayback final : public AudioPlayback {
     MemoryAudioSystem::Dev* d = sys_->findLocked(dev_);
     if (!d || closed_) return fail(audioOpError("pa_stream_write", kErrBadState));
     if (queuedLocked() >= f_.slots) return false;
-    if (written_ == playedAt()) since_ = sys_->clock_.now();  // an empty queue starts playing now
-    base_ = playedAt();
+    base_ = playedAt();  // rebase: an empty queue starts playing now
+    since_ = sys_->clock_.now();
     d->played.insert(d->played.end(), block.begin(), block.end());
     written_ += f_.blockFrames;
     return true;
