@@ -279,21 +279,14 @@ void audioToggle(bool on) {
     ++s.live;
   }
   Task prev = s.last;
-  s.last = goTask(
-      "audio",
-      [token, prev] {
-        struct Count {
-          ~Count() {
-            Sessions& ss = sessions();
-            std::lock_guard c(ss.countMu);
-            --ss.live;
-            ss.countCv.notify_all();
-          }
-        } count;
-        prev.wait();  // one capture at a time: the previous session's task ends first
-        audioLoop(token);
-      },
-      FailureLog::InternalError);
+  s.last = goTask("audio", [token, prev] {
+    prev.wait();  // one capture at a time: the previous session's task ends first
+    runGuarded("audio", [token] { audioLoop(token); }, FailureLog::InternalError);
+    Sessions& ss = sessions();
+    std::lock_guard c(ss.countMu);
+    --ss.live;
+    ss.countCv.notify_all();
+  });
 }
 
 int audioLoopTasks() {
