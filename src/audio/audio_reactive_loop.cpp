@@ -79,6 +79,7 @@ MicBlockProcessor::MicBlockProcessor(int rate)
     : rate_(rate), spec_(rate), flux_(newSpectralBeat()), ahead_(rate, 120), conv_(static_cast<std::size_t>(rate / 20)) {}
 
 BlockOutcome MicBlockProcessor::process(std::span<const std::int16_t> block) {
+  samples_ += static_cast<std::int64_t>(block.size());
   const auto [energyBeat, level] = det_.feed(block, rate_);
   bool beat = energyBeat;
   conv_.resize(block.size());
@@ -106,7 +107,7 @@ BlockOutcome MicBlockProcessor::process(std::span<const std::int16_t> block) {
 
 void MicBlockProcessor::spectrumStep(bool& beat) {
   const auto& bands = spec_.bands();
-  flux_.update(spec_, bands);
+  flux_.update(spec_, bands, spec_.lastPushFrames());
   double sum[3] = {0, 0, 0};
   int count[3] = {0, 0, 0};
   for (int i = 0; i < Spectrum::kBands; ++i) {
@@ -122,8 +123,13 @@ void MicBlockProcessor::spectrumStep(bool& beat) {
   if (hooks->vxAudioBands) hooks->vxAudioBands(bands);
   audioBuildup.store(flux_.Buildup);
   fxAudioInputs().buildup.store(flux_.Buildup);
-  if (flux_.BPM > 0) publishBPM(flux_.BPM);
-  if (flux_.Kick) beat = true;
+  // The kick tempo replaces the energy detector's only where its clock is the finer one (an analyser hop
+  // shorter than a block, above 20,480 Hz), and only while the energy detector hears a tempo too: alone it
+  // reads a tempo into the random flux of a steady tone, a quiet room or noise.
+  if (flux_.BPM > 0 && det_.bpmEst() > 0 && Spectrum::kHop * 20 < rate_) publishBPM(flux_.BPM);
+  // A kick is seen half an analysis window late (up to a quarter second at 8 kHz): within that lag of a beat
+  // already flagged it is the same hit.
+  if (flux_.Kick && samples_ - lastBeatSample_ > Spectrum::kSize / 2 + rate_ / 20) beat = true;
 }
 
 void MicBlockProcessor::beatStep(bool beat) {
@@ -131,6 +137,7 @@ void MicBlockProcessor::beatStep(bool beat) {
     envelope_ *= 0.93;
     return;
   }
+  lastBeatSample_ = samples_;
   const std::int64_t now = tempoNow();
   audioBeatAt.store(now);
   fxAudioInputs().lastBeatNs.store(now);

@@ -65,6 +65,8 @@ class MicBlockProcessor {
   double envelope_ = 0;
   std::int64_t counter_ = 0;
   std::int64_t lastSurgeNs_ = 0;  // 0: none yet
+  std::int64_t samples_ = 0;      // samples processed in this session
+  std::int64_t lastBeatSample_ = -(std::int64_t{1} << 40);  // samples_ at the last beat
 };
 
 // The loud-hit envelope s seconds after a loud hit: a smoothstep rise over 0.4 s, a smoothstep fall over

@@ -13,6 +13,19 @@ double upperMedian(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+double steadyInterval(const std::vector<double>& v, double step) {
+  const double m = upperMedian(v);
+  double sum = 0;
+  int n = 0;
+  for (double x : v) {
+    if (std::abs(x - m) <= step * 1.001) {
+      sum += x;
+      ++n;
+    }
+  }
+  return sum / n;
+}
+
 BeatFeed beatDet::feed(std::span<const std::int16_t> block, int rate) {
   if (block.empty() || rate < 1) return {false, outLevel_};
   double sq = 0, lpE = 0;
@@ -43,7 +56,7 @@ BeatFeed beatDet::feed(std::span<const std::int16_t> block, int rate) {
     if (lastBeatT_ > 0 && d < 1.6) {
       beatGaps_.push_back(d);
       if (beatGaps_.size() > 8) beatGaps_.erase(beatGaps_.begin());
-      if (beatGaps_.size() >= 4) bpmEst_ = 60 / upperMedian(beatGaps_);
+      if (beatGaps_.size() >= 4) bpmEst_ = 60 / steadyInterval(beatGaps_, n / rate);
     }
     publishBPM(bpmEst_);
     lastBeatT_ = detClock_;

@@ -35,5 +35,9 @@ class beatDet {
 
 // The upper median of at most 8 intervals (the element at count / 2 of a sorted copy).
 double upperMedian(std::vector<double> v);
+// The beat interval a tempo is taken from: the mean of the intervals within one clock step of their upper
+// median. Beat times fall on block (or hop) boundaries, so a median alone is off by up to one step (a
+// 128 BPM beat, 0.469 s, reads 0.45 or 0.5 s in 50 ms blocks); a missed or doubled beat stays outside.
+double steadyInterval(const std::vector<double>& v, double step);
 
 }  // namespace lw

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "audio/beat.h"
+
 namespace lw {
 
 FluxHit fluxDet::update(const std::array<float, Spectrum::kBands>& bands, double now) {
@@ -35,8 +37,10 @@ spectralBeat::spectralBeat() {
 
 spectralBeat newSpectralBeat() { return spectralBeat(); }
 
-void spectralBeat::update(const Spectrum& s, const std::array<float, Spectrum::kBands>& bands) {
-  t += 1024.0 / s.rate();
+void spectralBeat::update(const Spectrum& s, const std::array<float, Spectrum::kBands>& bands, int hops) {
+  const double dt = 1024.0 * hops / s.rate();
+  t += dt;
+  step_ = std::max(step_, dt);
   const FluxHit k = kick.update(bands, t);
   Kick = k.hit;
   KickStrength = k.strength;
@@ -54,9 +58,9 @@ void spectralBeat::onKick(double k) {
   if (lastKickT > 0 && k - lastKickT < 2) {
     intervals.push_back(k - lastKickT);
     if (intervals.size() > 8) intervals.erase(intervals.begin());
-    if (intervals.size() > 1) {
-      BPM = 60 / (std::accumulate(intervals.begin(), intervals.end(), 0.0) / static_cast<double>(intervals.size()));
-    }
+    // As the energy detector takes it, from four intervals around their upper median: one missed or doubled
+    // kick must not pull the tempo.
+    if (intervals.size() >= 4) BPM = 60 / steadyInterval(intervals, step_);
   }
   lastKickT = k;
 }

@@ -28,8 +28,9 @@ struct fluxDet {
 class spectralBeat {
  public:
   spectralBeat();
-  // One band set of the analyser; the clock advances one hop of the analyser's rate.
-  void update(const Spectrum& s, const std::array<float, Spectrum::kBands>& bands);
+  // The latest band set of the analyser, after `hops` band sets were computed since the last update: the
+  // clock follows the audio, one hop per band set.
+  void update(const Spectrum& s, const std::array<float, Spectrum::kBands>& bands, int hops = 1);
 
   fluxDet kick, hat;
   double t = 0;
@@ -43,6 +44,7 @@ class spectralBeat {
   double lastKickT = 0;
 
  private:
+  double step_ = 0;  // the largest clock step so far
   void onKick(double k);
   void computeRate();
 };

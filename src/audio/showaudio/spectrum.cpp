@@ -36,12 +36,14 @@ Spectrum::Spectrum(int rate) : rate_(rate < 4000 ? 8000 : rate) {
 
 bool Spectrum::push(std::span<const std::int16_t> samples) {
   bool any = false;
+  lastPush_ = 0;
   for (std::int16_t s : samples) {
     ring_[static_cast<std::size_t>(fill_ % kSize)] = static_cast<float>(s) / 32768.0f;
     ++fill_;
     if (fill_ >= kSize && fill_ % kHop == 0) {
       frame();
       any = true;
+      ++lastPush_;
     }
   }
   return any;

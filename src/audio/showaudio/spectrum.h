@@ -20,6 +20,8 @@ class Spectrum {
   // Appends the samples; true when at least one frame was computed during this call, and `bands()` then
   // holds the last one. The levels stay valid until the next frame.
   bool push(std::span<const std::int16_t> samples);
+  // Frames the last push computed.
+  int lastPushFrames() const { return lastPush_; }
   const std::array<float, kBands>& bands() const { return bands_; }
   int rate() const { return rate_; }
   std::int64_t frames() const { return frames_; }
@@ -42,6 +44,7 @@ class Spectrum {
   std::array<int, kBands> binLo_{}, binHi_{};
   std::array<float, kBands> bands_{};
   std::int64_t frames_ = 0;
+  int lastPush_ = 0;
 };
 
 using spectrum = Spectrum;
