@@ -12,6 +12,7 @@
 #include "platform/audio_memory.h"
 #include "render/player.h"
 #include "testing/log_lines.h"
+#include "testing/private_pulse.h"
 
 namespace lw {
 namespace {
@@ -238,6 +239,61 @@ TEST_F(MicLoop, BeatsAdvanceTheSceneEveryNBeats) {
   b.untilBeat();
   EXPECT_EQ(pl->idx, 2u);
   EXPECT_EQ(b.proc.beatCounter(), b.beats - at - 1);
+}
+
+TEST(MicLoopServer, AClickTrackIntoTheServerSetsTheTempoAndPacesTheShow) {
+  testing::PrivatePulse pulse;
+  LW_START_PULSE(pulse);
+  ASSERT_TRUE(pulse.nullSink("room", "Room", 44100, 1, "mono"));
+  ASSERT_TRUE(pulse.remapMic("mic", "Room Mic", "room", 44100, 1, "mono"));
+  ASSERT_TRUE(pulse.setDefaultSource("mic"));
+  std::shared_ptr<AudioSystem> sys = audioSystem();
+  ASSERT_TRUE(sys);
+  auto p = std::make_shared<Project>();
+  p->scenes = std::vector<Scene>(1000);
+  for (Scene& sc : *p->scenes) sc.beats_every = 4;
+  FakeClock clock;
+  std::shared_ptr<Player> pl = newPlayer(p, "", &clock);
+  MicLoopHooks h;
+  h.player = [pl] { return pl; };
+  setMicLoopHooks(h);
+  std::vector<std::int16_t> track(44100 * 10);  // 10 s of clicks at 120 BPM
+  for (std::size_t i = 0; i < track.size(); ++i) track[i] = clicks(static_cast<std::int64_t>(i), 44100);
+  audioMode = 2;
+  audioToggle(true);
+  ASSERT_TRUE(waitFor([] { return audioLive.load(); }));
+  std::atomic<bool> playing{true};
+  double lowMul = 9, highMul = 0;
+  std::thread watch([&] {
+    while (playing.load()) {
+      lowMul = std::min(lowMul, audioReactiveMulNow());
+      highMul = std::max(highMul, audioReactiveMulNow());
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_TRUE(testing::playMono(*sys, "room", 44100, track));
+  const double played = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double bpm = currentBPM();
+  std::size_t idx;
+  {
+    std::lock_guard lk(pl->mu);
+    idx = pl->idx;
+  }
+  playing = false;
+  watch.join();
+  audioToggle(false);
+  ASSERT_TRUE(audioLoopWaitIdle(3000));
+  setMicLoopHooks({});
+  setAudioSystem(nullptr);
+  EXPECT_NEAR(bpm, 120, 120 * 0.04);
+  // About two beats a second, less the detector's first six blocks: one scene step per four beats.
+  const double beats = 2 * std::min(played, 10.0);
+  EXPECT_GE(static_cast<double>(idx), std::floor((beats - 3) / 4)) << played;
+  EXPECT_LE(static_cast<double>(idx), std::ceil(beats / 4)) << played;
+  EXPECT_GE(lowMul, 0.85);  // mode 2: 0.85 + 0.45 x envelope
+  EXPECT_LE(highMul, 1.3);
+  EXPECT_GT(highMul, 1.25);
 }
 
 }  // namespace
