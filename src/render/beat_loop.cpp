@@ -124,10 +124,14 @@ std::optional<Frame> Renderer::vidThumb(std::string_view name, std::int64_t w, s
       VidSrcPtr s;
       ~Closer() { closeVideo(s); }
     } closer{src};
+    // The source decodes in the background: a usable frame is taken once it stops changing, i.e. once the
+    // decoder has reached 8 s.
     VideoFrame vf;
+    std::int64_t prev = -1;
     for (int i = 0; i < 40; ++i) {
       vf = src->frameAt(8'000'000'000);
-      if (vf && vf.pic->w > 0) break;
+      if (vf && vf.pic->w > 0 && vf.serial == prev) break;
+      prev = vf ? vf.serial : -1;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (!vf || vf.pic->w <= 0) return std::nullopt;
