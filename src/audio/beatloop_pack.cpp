@@ -12,28 +12,6 @@
 namespace lw {
 namespace {
 
-struct BeatLoopItem {
-  std::string ID;
-  std::int64_t Bytes = 0;
-  std::string SHA256;
-};
-template <class IO>
-void jsonFields(IO& io, BeatLoopItem& i) {
-  io("id", i.ID);
-  io("bytes", i.Bytes);
-  io("sha256", i.SHA256);
-}
-
-struct beatLoopManifest {
-  std::string Pack;
-  std::vector<BeatLoopItem> Items;
-};
-template <class IO>
-void jsonFields(IO& io, beatLoopManifest& m) {
-  io("pack", m.Pack);
-  io("items", m.Items);
-}
-
 // True for "https://<pack host>/..." exactly: the scheme in any case, the host byte for byte, no port and
 // no user part.
 bool onPackHost(const std::string& address) {
@@ -58,6 +36,15 @@ std::vector<std::string> beatLoopManifests() {
   return {std::string("https://") + kBeatLoopPackHost + "/lw-content/beat-loops-1/manifest.json"};
 }
 
+Result<beatLoopManifest> decodeBeatLoopManifest(std::string_view body) {
+  if (static_cast<std::int64_t>(body.size()) > kBeatLoopManifestLimit) {
+    return fail(Error(format("longer than %d bytes", kBeatLoopManifestLimit)));
+  }
+  beatLoopManifest m;
+  if (Status st = json::unmarshal(body, m); !st) return fail(st.error());
+  return m;
+}
+
 std::string shaOfFile(const std::filesystem::path& path) {
   auto d = buildFileSHA256(path);
   return d ? *d : "";
@@ -70,11 +57,9 @@ Status beatLoopSync(const CancelToken& ctx, const std::filesystem::path& content
   }
   auto body = download(ctx, manifest, kBeatLoopManifestLimit);
   if (!body) return fail(Error(format("pack manifest %s: %w", manifest, body.error()), body.error()));
-  beatLoopManifest m;
-  Status parsed = static_cast<std::int64_t>(body->size()) > kBeatLoopManifestLimit
-                      ? Status(fail(Error(format("longer than %d bytes", kBeatLoopManifestLimit))))
-                      : json::unmarshal(*body, m);
+  auto parsed = decodeBeatLoopManifest(*body);
   if (!parsed) return fail(Error(format("pack manifest %s did not parse: %w", manifest, parsed.error()), parsed.error()));
+  const beatLoopManifest& m = *parsed;
   if (m.Pack.empty() || m.Items.empty()) return fail(Error(format("pack manifest %s names no pack or no loops", manifest)));
   const std::string base = manifest.substr(0, manifest.rfind('/') + 1);
   int fresh = 0, ready = 0;

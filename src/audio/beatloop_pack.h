@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
@@ -17,6 +18,33 @@ namespace lw {
 inline constexpr const char* kBeatLoopPackHost = "content.lumaweave.net";
 inline constexpr std::int64_t kBeatLoopManifestLimit = 1048576;
 inline constexpr std::int64_t kBeatLoopFileLimit = 67108864;
+
+// One loop of the manifest: the file id + ".mp4", its size and its digest.
+struct BeatLoopItem {
+  std::string ID;
+  std::int64_t Bytes = 0;
+  std::string SHA256;
+};
+template <class IO>
+void jsonFields(IO& io, BeatLoopItem& i) {
+  io("id", i.ID);
+  io("bytes", i.Bytes);
+  io("sha256", i.SHA256);
+}
+
+// The manifest; keys not listed are ignored.
+struct beatLoopManifest {
+  std::string Pack;
+  std::vector<BeatLoopItem> Items;
+};
+template <class IO>
+void jsonFields(IO& io, beatLoopManifest& m) {
+  io("pack", m.Pack);
+  io("items", m.Items);
+}
+
+// The manifest from its body (at most 1 MiB).
+Result<beatLoopManifest> decodeBeatLoopManifest(std::string_view body);
 
 // The built-in manifest addresses.
 std::vector<std::string> beatLoopManifests();

@@ -30,6 +30,23 @@ std::string manifestOf(const std::vector<std::string>& items, const std::string&
   return s + "]}";
 }
 
+// Every invalid JSON text of the conformance suite is refused by the manifest reader.
+TEST(BeatLoopManifest, InvalidJsonIsRefused) {
+  const std::filesystem::path dir = LW_SHARED_DIR "/testdata/jsontestsuite/test_parsing";
+  ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
+  int refused = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    if (!e.path().filename().string().starts_with("n_")) continue;
+    EXPECT_FALSE(decodeBeatLoopManifest(testing::readFile(e.path()))) << e.path().filename();
+    ++refused;
+  }
+  EXPECT_GT(refused, 100);
+  auto m = decodeBeatLoopManifest(testing::readFile(LW_SOURCE_DIR "/src/audio/testdata/manifests/one_item.json"));
+  ASSERT_TRUE(m);
+  ASSERT_EQ(m->Items.size(), 1u);
+  EXPECT_EQ(m->Items[0].Bytes, 3000);
+}
+
 class BeatLoopPack : public ::testing::Test {
  protected:
   testing::FakeHttpsServer srv{kBeatLoopPackHost};
