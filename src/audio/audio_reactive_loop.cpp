@@ -51,14 +51,8 @@ void setLive(bool on) {
 
 // The neutral state of a finished session (the snapshot copies, tempo, multiplier and flags).
 void clearSessionValues() {
-  audioBPMReset();
+  audioSessionStart();  // the tempo and the snapshot copies
   setLive(false);
-  fxAudioFeed& f = fxAudioInputs();
-  f.level.store(0);
-  f.buildup.store(0);
-  f.lastBeatNs.store(0);
-  f.lastTransientNs.store(0);
-  f.transientConf.store(0);
   audioOn.store(false);
   setAudioMul(1.0);
 }

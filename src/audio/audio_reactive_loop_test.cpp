@@ -244,9 +244,7 @@ TEST_F(MicLoop, BeatsAdvanceTheSceneEveryNBeats) {
 TEST(MicLoopServer, AClickTrackIntoTheServerSetsTheTempoAndPacesTheShow) {
   testing::PrivatePulse pulse;
   LW_START_PULSE(pulse);
-  ASSERT_TRUE(pulse.nullSink("room", "Room", 44100, 1, "mono"));
-  ASSERT_TRUE(pulse.remapMic("mic", "Room Mic", "room", 44100, 1, "mono"));
-  ASSERT_TRUE(pulse.setDefaultSource("mic"));
+  ASSERT_TRUE(pulse.roomWithMic(44100));
   std::shared_ptr<AudioSystem> sys = audioSystem();
   ASSERT_TRUE(sys);
   auto p = std::make_shared<Project>();

@@ -175,9 +175,7 @@ TEST(MicCapture, CleanUpStopsAtTheFirstFailure) {
 TEST(MicCapture, OnThePrivateServerExactlyThePlayedSamples) {
   testing::PrivatePulse pulse;
   LW_START_PULSE(pulse);
-  ASSERT_TRUE(pulse.nullSink("room", "Room", 48000, 1, "mono"));
-  ASSERT_TRUE(pulse.remapMic("mic", "Room Mic", "room", 48000, 1, "mono"));
-  ASSERT_TRUE(pulse.setDefaultSource("mic"));
+  ASSERT_TRUE(pulse.roomWithMic(48000));
   std::shared_ptr<AudioSystem> sys = audioSystem();
   ASSERT_TRUE(sys);
   std::vector<std::int16_t> played(48000 * 2);

@@ -109,24 +109,35 @@ void dropStream(pa_stream* s) {
   pa_stream_unref(s);
 }
 
+// A stream and the core it belongs to; the stream goes with the handle.
+struct StreamHandle {
+  std::shared_ptr<PulseCore> core;
+  pa_stream* s = nullptr;  // under the loop's lock
+  ~StreamHandle() { drop(); }
+  void drop() {
+    Locked lk(core->ml);
+    if (s) dropStream(s);
+    s = nullptr;
+  }
+};
+
 class PulseCapture final : public AudioCapture {
  public:
-  PulseCapture(std::shared_ptr<PulseCore> core, pa_stream* s, int rate) : core_(std::move(core)), s_(s), rate_(rate) {}
-  ~PulseCapture() override { (void)close(); }
+  PulseCapture(std::shared_ptr<PulseCore> core, pa_stream* s, int rate) : h_{std::move(core), s}, rate_(rate) {}
 
   int rate() const override { return rate_; }
 
   Status start() override { return cork(0, "pa_stream_cork"); }
 
   Result<CaptureRead> read(std::span<std::int16_t> out) override {
-    Locked lk(core_->ml);
-    if (!s_) return fail(audioOpError("pa_stream_peek", PA_ERR_BADSTATE));
-    const pa_stream_state_t st = pa_stream_get_state(s_);
+    Locked lk(h_.core->ml);
+    if (!h_.s) return fail(audioOpError("pa_stream_peek", PA_ERR_BADSTATE));
+    const pa_stream_state_t st = pa_stream_get_state(h_.s);
     if (st == PA_STREAM_READY) {
-      while (pa_stream_readable_size(s_) > 0) {
+      while (pa_stream_readable_size(h_.s) > 0) {
         const void* data = nullptr;
         std::size_t n = 0;
-        if (pa_stream_peek(s_, &data, &n) < 0) return fail(audioOpError("pa_stream_peek", core_->err()));
+        if (pa_stream_peek(h_.s, &data, &n) < 0) return fail(audioOpError("pa_stream_peek", h_.core->err()));
         if (n == 0) break;
         if (data) {
           const auto* p = static_cast<const std::int16_t*>(data);
@@ -134,7 +145,7 @@ class PulseCapture final : public AudioCapture {
         } else {
           pending_.insert(pending_.end(), n / 2, 0);  // a hole: the server lost samples
         }
-        pa_stream_drop(s_);
+        pa_stream_drop(h_.s);
       }
     }
     CaptureRead r;
@@ -147,30 +158,27 @@ class PulseCapture final : public AudioCapture {
 
   Status flush() override {
     if (Status st = cork(1, "pa_stream_cork"); !st) return st;
-    Locked lk(core_->ml);
+    Locked lk(h_.core->ml);
     pending_.clear();
-    if (!s_ || !core_->await(pa_stream_flush(s_, successCb, core_.get()))) {
-      return fail(audioOpError("pa_stream_flush", core_->err()));
+    if (!h_.s || !h_.core->await(pa_stream_flush(h_.s, successCb, h_.core.get()))) {
+      return fail(audioOpError("pa_stream_flush", h_.core->err()));
     }
     return {};
   }
 
   Status close() override {
-    Locked lk(core_->ml);
-    if (s_) dropStream(s_);
-    s_ = nullptr;
+    h_.drop();
     return {};
   }
 
  private:
   Status cork(int b, const char* op) {
-    Locked lk(core_->ml);
-    if (!s_ || !core_->await(pa_stream_cork(s_, b, successCb, core_.get()))) return fail(audioOpError(op, core_->err()));
+    Locked lk(h_.core->ml);
+    if (!h_.s || !h_.core->await(pa_stream_cork(h_.s, b, successCb, h_.core.get()))) return fail(audioOpError(op, h_.core->err()));
     return {};
   }
 
-  std::shared_ptr<PulseCore> core_;
-  pa_stream* s_;  // under the loop's lock
+  StreamHandle h_;
   int rate_;
   std::deque<std::int16_t> pending_;  // under the loop's lock
 };
@@ -178,37 +186,36 @@ class PulseCapture final : public AudioCapture {
 class PulsePlayback final : public AudioPlayback {
  public:
   PulsePlayback(std::shared_ptr<PulseCore> core, pa_stream* s, PlaybackFormat f)
-      : core_(std::move(core)), s_(s), f_(std::move(f)) {}
-  ~PulsePlayback() override { (void)close(); }
+      : h_{std::move(core), s}, f_(std::move(f)) {}
 
   Result<bool> write(std::span<const std::byte> block) override {
     if (block.size() != f_.blockBytes()) return fail(Error(format("audio block of %d bytes, expected %d", block.size(), f_.blockBytes())));
-    Locked lk(core_->ml);
-    if (!s_ || pa_stream_get_state(s_) != PA_STREAM_READY) return fail(audioOpError("pa_stream_write", PA_ERR_BADSTATE));
-    const std::size_t room = pa_stream_writable_size(s_);
-    if (room == static_cast<std::size_t>(-1)) return fail(audioOpError("pa_stream_writable_size", core_->err()));
+    Locked lk(h_.core->ml);
+    if (!h_.s || pa_stream_get_state(h_.s) != PA_STREAM_READY) return fail(audioOpError("pa_stream_write", PA_ERR_BADSTATE));
+    const std::size_t room = pa_stream_writable_size(h_.s);
+    if (room == static_cast<std::size_t>(-1)) return fail(audioOpError("pa_stream_writable_size", h_.core->err()));
     if (room < block.size()) return false;
-    if (pa_stream_write(s_, block.data(), block.size(), nullptr, 0, PA_SEEK_RELATIVE) < 0) {
-      return fail(audioOpError("pa_stream_write", core_->err()));
+    if (pa_stream_write(h_.s, block.data(), block.size(), nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+      return fail(audioOpError("pa_stream_write", h_.core->err()));
     }
     return true;
   }
 
   int queued() override {
-    Locked lk(core_->ml);
-    if (!s_) return 0;
-    const pa_buffer_attr* a = pa_stream_get_buffer_attr(s_);
-    const std::size_t room = pa_stream_writable_size(s_);
+    Locked lk(h_.core->ml);
+    if (!h_.s) return 0;
+    const pa_buffer_attr* a = pa_stream_get_buffer_attr(h_.s);
+    const std::size_t room = pa_stream_writable_size(h_.s);
     if (!a || room == static_cast<std::size_t>(-1) || room >= a->tlength) return 0;
     return static_cast<int>((a->tlength - room) / f_.blockBytes());
   }
 
   Status drain(int timeoutMs) override {
-    Locked lk(core_->ml);
-    if (!s_) return {};
-    pa_operation* op = pa_stream_drain(s_, successCb, core_.get());
-    if (!op) return fail(audioOpError("pa_stream_drain", core_->err()));
-    const bool done = core_->waitTimed([&] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; },
+    Locked lk(h_.core->ml);
+    if (!h_.s) return {};
+    pa_operation* op = pa_stream_drain(h_.s, successCb, h_.core.get());
+    if (!op) return fail(audioOpError("pa_stream_drain", h_.core->err()));
+    const bool done = h_.core->waitTimed([&] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; },
                                        std::chrono::milliseconds(timeoutMs));
     if (!done) pa_operation_cancel(op);
     pa_operation_unref(op);
@@ -217,15 +224,12 @@ class PulsePlayback final : public AudioPlayback {
   }
 
   Status close() override {
-    Locked lk(core_->ml);
-    if (s_) dropStream(s_);
-    s_ = nullptr;
+    h_.drop();
     return {};
   }
 
  private:
-  std::shared_ptr<PulseCore> core_;
-  pa_stream* s_;  // under the loop's lock
+  StreamHandle h_;
   PlaybackFormat f_;
 };
 

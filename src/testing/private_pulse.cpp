@@ -83,6 +83,11 @@ bool PrivatePulse::remapMic(const std::string& name, const std::string& descript
 
 bool PrivatePulse::setDefaultSource(const std::string& name) { return pactl({"set-default-source", name}).has_value(); }
 
+bool PrivatePulse::roomWithMic(int rate) {
+  return nullSink("room", "Room", rate, 1, "mono") && remapMic("mic", "Room Mic", "room", rate, 1, "mono") &&
+         setDefaultSource("mic");
+}
+
 bool pulseRequired() {
   const char* ci = std::getenv("CI");
   return ci && std::string(ci) == "true";

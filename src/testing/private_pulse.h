@@ -35,6 +35,8 @@ class PrivatePulse {
   bool remapMic(const std::string& name, const std::string& description, const std::string& sink, int rate,
                 int channels, const std::string& channelMap);
   bool setDefaultSource(const std::string& name);
+  // A mono null sink "room" and a default microphone "mic" ("Room Mic") that hears it, at the rate.
+  bool roomWithMic(int rate);
 
  private:
   TempDir dir_;

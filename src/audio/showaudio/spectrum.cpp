@@ -2,24 +2,23 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "base/checked_cast.h"
+#include "base/math_constants.h"
 
 namespace lw {
 
 double Spectrum::bandFreq(int i) { return 20 * std::pow(800.0, (i + 0.5) / 128); }
 
 Spectrum::Spectrum(int rate) : rate_(rate < 4000 ? 8000 : rate) {
-  const double pi = std::numbers::pi;
   for (int i = 0; i < kSize; ++i) {
-    hann_[static_cast<std::size_t>(i)] = static_cast<float>(0.5 * (1 - std::cos(2 * pi * i / 4095)));
+    hann_[static_cast<std::size_t>(i)] = static_cast<float>(0.5 * (1 - std::cos(2 * kPi * i / 4095)));
     int r = 0;
     for (int b = 0; b < 12; ++b) r |= ((i >> b) & 1) << (11 - b);
     rev_[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(r);
   }
   for (int k = 0; k < kSize / 2; ++k) {
-    const double a = -2 * pi * k / kSize;
+    const double a = -2 * kPi * k / kSize;
     tw_[static_cast<std::size_t>(k)] = {std::cos(a), std::sin(a)};
   }
   const double w = static_cast<double>(rate_) / kSize;
