@@ -8,4 +8,8 @@ class App;
 
 void registerAudioHooks(App& a);
 
+// The beat sensitivity picker's choice: stores and saves the setting, sets the detector's threshold factor
+// and logs it.
+void pickBeatSens(App& a, int item);
+
 }  // namespace lw

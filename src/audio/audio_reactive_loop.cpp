@@ -290,6 +290,19 @@ void audioToggle(bool on) {
   });
 }
 
+void audioPick(int item) {
+  if (item > 0) {
+    audioMode.store(item);
+    audioToggle(true);
+  } else {
+    audioToggle(false);
+  }
+}
+
+int audioPickShown() { return audioOn.load() ? audioMode.load() : 0; }
+
+void audioToggleCommand() { audioToggle(!audioOn.load()); }
+
 int audioLoopTasks() {
   std::lock_guard c(sessions().countMu);
   return sessions().live;

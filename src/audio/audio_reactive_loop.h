@@ -75,6 +75,13 @@ double surge(double s);
 
 // Switches audio-reactive mode on or off (the GUI thread's call).
 void audioToggle(bool on);
+// The control window's audio-reactive picker: item n above 0 stores n as the mode and switches on, item 0
+// switches off. It shows the mode while audio-reactive mode is on, item 0 otherwise.
+void audioPick(int item);
+int audioPickShown();
+// The audio-reactive toggle command: the opposite of what is on.
+void audioToggleCommand();
+
 // How many capture tasks exist right now (a stopping one included).
 int audioLoopTasks();
 // Waits up to the given milliseconds until no capture task is left; true when none is.

@@ -84,6 +84,29 @@ TEST_F(MicLoop, OnListensOffGoesNeutralAndRepeatsAreSilent) {
   EXPECT_EQ(sys->openCaptures(), 0);
 }
 
+TEST_F(MicLoop, PickerAndToggleCommand) {
+  audioPick(3);
+  EXPECT_EQ(audioMode.load(), 3);
+  EXPECT_EQ(audioPickShown(), 3);
+  audioToggleCommand();
+  EXPECT_EQ(audioPickShown(), 0);
+  EXPECT_EQ(audioMode.load(), 3);  // the mode stays for the next switch-on
+  audioToggleCommand();
+  EXPECT_EQ(audioPickShown(), 3);
+  audioPick(0);
+  EXPECT_FALSE(audioOn.load());
+}
+
+TEST_F(MicLoop, NoSoundServerSaysSoAndStaysOff) {
+  setAudioSystem(nullptr);
+  ::setenv("PULSE_SERVER", "unix:/nonexistent/native", 1);
+  audioToggle(true);
+  ASSERT_TRUE(audioLoopWaitIdle(5000));
+  auto lines = takeLogLines();
+  EXPECT_TRUE(loggedPrefix(lines, "ERROR microphone could not be opened: no sound server is running (")) << lines.size();
+  EXPECT_FALSE(audioOn.load());
+}
+
 TEST_F(MicLoop, RatesTriedInOrderAndTheirMessages) {
   struct Case {
     std::vector<int> rates;

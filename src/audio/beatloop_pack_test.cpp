@@ -68,20 +68,20 @@ class BeatLoopPack : public ::testing::Test {
 };
 
 TEST_F(BeatLoopPack, FetchesVerifiesAndSecondRunDoesNothing) {
-  serve(manifestOf({item("immerground-a", 3000, sha(a)), item("immerground-b", 1, sha(b))}));
+  serve(manifestOf({item("immerground-a", 3000, sha(a)), item("immerground-b", 5000, sha(b))}));
   ASSERT_TRUE(sync());
   EXPECT_EQ(testing::readFile(dir / "immerground-a.mp4"), a);
-  EXPECT_EQ(testing::readFile(dir / "immerground-b.mp4"), b);  // the digest decides, not the declared size
+  EXPECT_EQ(testing::readFile(dir / "immerground-b.mp4"), b);
   EXPECT_EQ(takeLogLines(), std::vector<std::string>{"Beat loops pack Loops: 2 new loop(s) downloaded, 2/2 ready."});
   const std::size_t asked = srv.paths().size();
-  // "b" is present with its digest but not its declared size: fetched again, written again; "a" is left.
   ASSERT_TRUE(sync());
-  EXPECT_EQ(srv.paths().size(), asked + 2);
-  serve(manifestOf({item("immerground-a", 3000, sha(a))}));
-  takeLogLines();
-  ASSERT_TRUE(sync());
-  EXPECT_EQ(srv.paths().size(), asked + 3);  // only the manifest
+  EXPECT_EQ(srv.paths().size(), asked + 1);  // only the manifest
   EXPECT_TRUE(takeLogLines().empty());
+  // The digest decides, not the declared size: a file whose size differs is fetched and kept every run.
+  serve(manifestOf({item("immerground-a", 3000, sha(a)), item("immerground-b", 1, sha(b))}));
+  ASSERT_TRUE(sync());
+  EXPECT_EQ(srv.paths().size(), asked + 3);
+  EXPECT_EQ(takeLogLines(), std::vector<std::string>{"Beat loops pack Loops: 1 new loop(s) downloaded, 2/2 ready."});
 }
 
 TEST_F(BeatLoopPack, TamperedBytesAreNotKept) {
