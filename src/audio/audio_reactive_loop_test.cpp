@@ -61,6 +61,7 @@ class MicLoop : public ::testing::Test {
     const fxAudioFeed& f = fxAudioInputs();
     EXPECT_EQ(f.level.load() + f.buildup.load() + f.transientConf.load(), 0);
     EXPECT_EQ(f.lastBeatNs.load() + f.lastTransientNs.load(), 0);
+    EXPECT_EQ(f.bass.load() + f.mid.load() + f.high.load(), 0);
   }
 };
 

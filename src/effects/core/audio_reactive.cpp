@@ -58,6 +58,7 @@ void audioSessionStart() {
   f.lastBeatNs.store(0);
   f.lastTransientNs.store(0);
   f.transientConf.store(0);
+  hmPublishLevels(0, 0, 0);  // no band levels of an earlier session either
 }
 
 double currentBPM() {

@@ -32,7 +32,8 @@ void setTempoClock(std::int64_t (*clock)());  // null: the system clock again
 void publishBPM(double bpm);
 // Tempo and its stamp to 0.
 void audioBPMReset();
-// audioBPMReset, then the effects' snapshot copies (level, build-up, beat, lookahead time and confidence) to 0.
+// audioBPMReset, then the effects' snapshot copies (level, build-up, beat, lookahead time and confidence)
+// and the band levels to 0.
 void audioSessionStart();
 // The microphone tempo in beats per minute; 0 when none was published in the last 6 s (or the stamp lies
 // in the future).
