@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "app/audio_wiring.h"
+#include "app/calibration_wiring.h"
 #include "app/camera_wiring.h"
 #include "base/shared_patterns.h"
 #include "ai/ai_patterns.h"
@@ -221,6 +222,7 @@ Status runStartupRegistration() {
 }
 
 void registerAppHooks(App& a) {
+  registerCalibrationServices(a);
   a.services.catalogue = [] { return fxCatalog(); };
   a.services.releaseHiddenPhysID = [](const std::string& id) { return releaseHiddenPhysID(id); };
   installOutlineHistorySaveHook();
