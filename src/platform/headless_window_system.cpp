@@ -16,6 +16,7 @@ struct HWindow {
   std::string title;
   int x = 0, y = 0, w = 0, h = 0;
   bool visible = false;
+  bool maximized = false;
   bool paintPending = false;
   bool hideCursor = false;
   std::vector<std::uint8_t> pixels;  // client area, w x h x 4
@@ -179,12 +180,25 @@ bool HeadlessWindowSystem::isWindow(WindowId w) {
   return d_->wins.contains(w);
 }
 
+bool HeadlessWindowSystem::isMaximized(WindowId w) {
+  std::lock_guard lk(d_->mu);
+  auto it = d_->wins.find(w);
+  return it != d_->wins.end() && it->second.maximized;
+}
+
+void HeadlessWindowSystem::setMaximized(WindowId w, bool on) {
+  std::lock_guard lk(d_->mu);
+  auto it = d_->wins.find(w);
+  if (it != d_->wins.end()) it->second.maximized = on;
+}
+
 void HeadlessWindowSystem::showWindow(WindowId w, bool maximized) {
   {
     std::lock_guard lk(d_->mu);
     auto it = d_->wins.find(w);
     if (it == d_->wins.end()) return;
     it->second.visible = true;
+    if (maximized) it->second.maximized = true;
   }
   invalidate(w);
 }

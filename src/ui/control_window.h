@@ -17,12 +17,16 @@ struct ControlWindowOptions {
   std::string title;
   bool windowed = false;                 // else shown maximised
   std::function<bool()> monitorShown;    // false hides the monitor's status text
+  std::function<bool()> closeGate;       // a close request passes when true (empty: always)
   std::function<void()> onDestroyed;     // the features stop here; then the message loop ends
 };
 
 // Builds and shows the control window.
 Result<WindowId> buildControl(const ControlWindowOptions& opt);
 WindowId controlWindow();
+
+// Whether the control window is shown maximised.
+bool controlMaximized();
 
 // Asks the control window to close, exactly as its close button does (any thread).
 void requestCloseControl();

@@ -1,6 +1,7 @@
 #include "ui/ui_services.h"
 
 #include "base/log.h"
+#include "base/settings.h"
 #include "project/project.h"
 #include "render/player.h"
 
@@ -9,6 +10,11 @@ namespace lw {
 UiServices& uiServices() {
   static UiServices s;
   return s;
+}
+
+SettingsStore& uiSettings() {
+  SettingsStore* s = uiServices().settings;
+  return s ? *s : settingsStore();
 }
 
 ShowSnapshot currentShow() {
