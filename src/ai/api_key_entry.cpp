@@ -4,14 +4,13 @@
 #include <mutex>
 
 #include "base/log.h"
+#include "effects/catalog/startup_lookups.h"
 
 namespace lw {
 
 namespace {
 
 constexpr std::size_t kKeyMax = 300;
-
-const KeyField kFields[3] = {{1, "openrouter", "OpenRouter"}, {2, "razido", "Razido"}, {3, "huggingface", "Hugging Face"}};
 
 struct Results {
   std::mutex mu;
@@ -33,11 +32,11 @@ std::string_view trimmed(std::string_view s) {
 
 }  // namespace
 
-const KeyField* keyField(int field) {
-  for (const KeyField& f : kFields) {
-    if (f.field == field) return &f;
-  }
-  return nullptr;
+std::optional<KeyField> keyField(int field) {
+  const auto& m = apiKeyProviders();
+  auto it = m.find(field);
+  if (it == m.end()) return std::nullopt;
+  return KeyField{it->second.first, it->second.second};
 }
 
 int& keyMode() {
@@ -79,7 +78,7 @@ std::string cleanPastedKey(std::string_view clip) {
 }
 
 bool saveKeyField(int field, std::string_view text, const KeySaveFn& save) {
-  const KeyField* f = keyField(field);
+  const std::optional<KeyField> f = keyField(field);
   if (!f) {
     logf("Key: no key field was open, nothing was saved.");
     return false;

@@ -14,12 +14,11 @@
 namespace lw {
 
 struct KeyField {
-  int field = 0;
-  const char* storage = "";  // the protected key's name
-  const char* display = "";
+  std::string storage;  // the protected key's name
+  std::string display;
 };
-// Fields 1..3; nullptr for any other number.
-const KeyField* keyField(int field);
+// Fields 1..3 (the API key providers' table); none for any other number.
+std::optional<KeyField> keyField(int field);
 
 // The focused text field of the control window: 1..3 a key field, 9 the city field, 0 none. Shared by the
 // key fields and the city field; GUI thread only.

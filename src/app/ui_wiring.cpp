@@ -15,6 +15,7 @@
 #include "render/show_output.h"
 #include "ui/commands/frame_commands.h"
 #include "ui/commands/settings_commands.h"
+#include "ui/pages/settings_pages.h"
 #include "ui/ui_services.h"
 #include "ui/ui_state.h"
 
@@ -93,6 +94,7 @@ void fillUiServices(App& a) {
   fillCloseServices(a);
   registerFrameCommands();
   registerSettingsCommands();
+  registerSettingsPages();
 }
 
 }  // namespace lw

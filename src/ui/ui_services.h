@@ -17,6 +17,7 @@ namespace lw {
 
 class CancelToken;
 class Player;
+struct PageLayoutKit;
 class SettingsStore;
 
 // What the layout pass and the status line read of the show, copied under the player's lock.
@@ -141,6 +142,13 @@ struct UiServices {
     std::function<void()> keyTestAll;
     std::function<void()> copyPictures;
     std::function<std::vector<std::string>()> makerDocs;  // the maker reference documents, at most six
+    // The speaker settings section of the Settings page: lays itself out from kit.row and moves it below.
+    std::function<void(PageLayoutKit& kit)> speakerSection;
+    // The Content & system page: the six media packs' installed flags, the meaning search's state, and the
+    // seasonal media, media check and pack feed status lines.
+    std::function<std::vector<bool>()> packsInstalled;
+    std::function<bool()> embedReady;
+    std::function<std::vector<std::string>()> contentLabels;
   } settingsActions;
   // Content syncs, downloads and the phone remote.
   struct Content {
