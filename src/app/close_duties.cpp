@@ -18,9 +18,6 @@ bool yes(const F& f) {
   return f && f();
 }
 
-// Set after an autosave failed at a close, so the next close can offer to go without it.
-bool gAutosaveFailed = false;
-
 bool autosaveSetup(App& a) {
   std::shared_ptr<Player> pl = a.pl.load();
   const projEntry cur = a.current();
@@ -34,15 +31,15 @@ bool autosaveSetup(App& a) {
   const auto& save = a.close.saveSetupSnapshot;
   if (!save) return true;
   if (save(autosaveSetupName(name))) {
-    gAutosaveFailed = false;
+    a.close.autosaveFailed = false;
     return true;
   }
-  if (gAutosaveFailed &&
+  if (a.close.autosaveFailed &&
       yesNoDestructive("Setup not saved",
                        "The current setup could not be saved again. Close anyway without saving the setup?")) {
     return true;
   }
-  gAutosaveFailed = true;
+  a.close.autosaveFailed = true;
   a.inform("Setup not saved",
            "The current setup could not be saved. The app stays open so you can retry Save setup or finish the active "
            "calibration.");

@@ -28,6 +28,9 @@ struct CloseServices {
       fsamKillServer;
   // Runs the quit step now, or once the blockout job and the spatial-sound owner are done (empty: now).
   std::function<void(std::function<void()> quit)> finishDestroy;
+
+  // The gate's own memory: the autosave failed at the last close, so the next close may go without it.
+  bool autosaveFailed = false;
 };
 
 // "Autosaved - " + name, made safe as a file name: separators, control characters and ".." replaced.
