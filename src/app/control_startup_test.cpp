@@ -229,3 +229,44 @@ TEST_F(ControlStartup, SetCameraRemembersAListedCameraAndAlwaysQueuesATest) {
 
 }  // namespace
 }  // namespace lw
+
+namespace lw {
+namespace {
+
+// The camera choice is set from the window thread and from the camera test's winner while a capture
+// thread reads the device and width it should open.
+TEST(CameraChoiceConcurrency, SetAndReadFromThreeThreads) {
+  auto prevCams = setCameraSystem(std::make_shared<ListedCameras>(
+      std::vector<CameraEntry>{{"Front cam", port(1), "/dev/video0"}, {"Garage cam", port(2), "/dev/video2"}}));
+  testing::TempDir dir;
+  SettingsStore store{dir.path()};
+  App a;
+  a.settingsOverride = &store;
+  uiSt().camSwap({"0: Front cam", "1: Garage cam"}, {camInfo{"0: Front cam", port(1)}, camInfo{"1: Garage cam", port(2)}});
+  testing::takeLogLines();
+  std::atomic<bool> stop{false};
+  std::thread capture([&] {
+    long long sum = 0;
+    while (!stop) sum += camIndex.load() + camWantWidth.load();
+    (void)sum;
+  });
+  std::thread winner([&] {
+    for (int i = 0; i < 20; ++i) setCamera(a, i % 2);
+  });
+  for (int i = 0; i < 20; ++i) {
+    setCamera(a, 1 - i % 2);
+    applyCameraSel(a);
+  }
+  winner.join();
+  stop = true;
+  capture.join();
+  // Every queued test has ended or given up once a last, refused one has run.
+  setCamera(a, -1);
+  std::vector<std::string> seen;
+  EXPECT_TRUE(waitLogged("Camera test refused", seen));
+  EXPECT_EQ(camIndex.load(), -1);
+  setCameraSystem(prevCams);
+}
+
+}  // namespace
+}  // namespace lw

@@ -181,3 +181,31 @@ TEST_F(SmallActions, MakerDocumentsOpenOnlyListedWebAddresses) {
 
 }  // namespace
 }  // namespace lw
+
+namespace lw {
+namespace {
+
+// A content check reports its progress from its own task while the window reads the busy fields.
+TEST(BusyFieldsConcurrency, AJobWritesWhileTheWindowReads) {
+  testing::freshUI(1.0);
+  uiServices() = UiServices{};
+  resetSmallActionsForTesting();
+  std::function<void(long long, long long)> progress;
+  uiServices().content.setProgressHook = [&](std::function<void(long long, long long)> f) { progress = std::move(f); };
+  uiServices().content.beatLoopsAutoRun = [&](const CancelToken&, const std::filesystem::path&) {
+    for (int i = 0; i <= 2000; ++i) progress(i, 2000);
+  };
+  Task job = goTask("content check", [] { getAllContent(); });
+  double last = 0;
+  while (!job.finished()) {
+    std::lock_guard g(uiSt().mu);
+    if (!uiSt().busy.empty()) last = uiSt().busyFrac;
+  }
+  EXPECT_GE(last, 0.0);
+  std::lock_guard g(uiSt().mu);
+  EXPECT_EQ(uiSt().busy, "");
+  uiServices() = UiServices{};
+}
+
+}  // namespace
+}  // namespace lw
