@@ -317,19 +317,10 @@ void pickDrop(long long id, int a) {
 void registerDropClickCommands() {
   registerCommand(635, "Show-night mode", [] {
     const UiServices::Choices& c = uiServices().choices;
-    if (!c.kioskSet) {
-      logNotAvailable("Show-night mode");
-      return;
-    }
-    c.kioskSet(!(c.kioskOn && c.kioskOn()));
+    flipSlot(c.kioskOn, c.kioskSet, "Show-night mode");
   });
-  registerCommand(796, "Control socket token", [] {
-    if (uiServices().choices.keepTokenToggle) {
-      uiServices().choices.keepTokenToggle();
-    } else {
-      logNotAvailable("Control socket token");
-    }
-  });
+  registerCommand(796, "Control socket token",
+                  [] { runSlot(uiServices().choices.keepTokenToggle, "Control socket token"); });
   registerCommand(806, "Show photo", [] {
     if (!uiServices().choices.armShowPhoto) {
       logNotAvailable("Show photo");

@@ -26,6 +26,22 @@ ShowSnapshot currentShow() {
 
 void logNotAvailable(const std::string& feature) { logf("%s: not available in this build yet.", feature); }
 
+void runSlot(const std::function<void()>& fn, const std::string& feature) {
+  if (fn) {
+    fn();
+  } else {
+    logNotAvailable(feature);
+  }
+}
+
+void flipSlot(const std::function<bool()>& on, const std::function<void(bool)>& set, const std::string& feature) {
+  if (set) {
+    set(!(on && on()));
+  } else {
+    logNotAvailable(feature);
+  }
+}
+
 ShowSnapshot showSnapshotOf(Player& pl) {
   ShowSnapshot s;
   const PlayerState st = pl.State();

@@ -171,6 +171,10 @@ ShowSnapshot currentShow();
 
 // The one line a command logs when its feature is not in this build.
 void logNotAvailable(const std::string& feature);
+// Runs fn, or logs that feature is not available when the slot is empty.
+void runSlot(const std::function<void()>& fn, const std::string& feature);
+// Sets a switch another subsystem owns to the opposite of its reading (no reading counts as off).
+void flipSlot(const std::function<bool()>& on, const std::function<void(bool)>& set, const std::string& feature);
 inline constexpr const char* kNotAvailableStatus = "not available in this build";
 
 }  // namespace lw

@@ -41,14 +41,6 @@ bool flip(bool nativeSettings::*field) {
   return now;
 }
 
-void slotOr(const std::function<void()>& fn, const char* feature) {
-  if (fn) {
-    fn();
-  } else {
-    logNotAvailable(feature);
-  }
-}
-
 void safeMode() {
   const bool on = flip(&nativeSettings::SafeMode);
   const auto& pf = uiServices().show.player;
@@ -113,11 +105,7 @@ void keyRow(int field) {
 void keyTest(int field) {
   if (field == 1) savePendingKey([](std::string_view n, std::string_view t) { return dpapiSaveKey(n, t); });
   const auto& f = uiServices().settingsActions.keyTest;
-  if (f) {
-    f(field);
-  } else {
-    logNotAvailable("Key tests");
-  }
+  runSlot(f ? std::function<void()>([&f, field] { f(field); }) : nullptr, "Key tests");
 }
 
 }  // namespace
@@ -149,11 +137,7 @@ void registerSettingsCommands() {
   registerCommand(24202, "GPU present", [] {
     const bool on = !uiSettings().read([](const nativeSettings& s) { return s.GpuPresent; });
     const auto& f = uiServices().settingsActions.gpuPresentApply;
-    if (f) {
-      f(on);
-    } else {
-      logNotAvailable("GPU present");
-    }
+    runSlot(f ? std::function<void()>([&f, on] { f(on); }) : nullptr, "GPU present");
   });
   registerCommand(65000, "Season filter", [] {
     flip(&nativeSettings::SeasonGeneral);
@@ -166,11 +150,7 @@ void registerSettingsCommands() {
   });
   registerCommand(548, "Audio-reactive", [] {
     const UiServices::SettingsActions& a = uiServices().settingsActions;
-    if (!a.audioToggle) {
-      logNotAvailable("Audio-reactive");
-      return;
-    }
-    a.audioToggle(!(a.audioOn && a.audioOn()));
+    flipSlot(a.audioOn, a.audioToggle, "Audio-reactive");
   });
   registerCommand(15960, "Component updates", [] {
     uiSettings().update([](nativeSettings& s) { s.ComponentUpdates = !s.ComponentUpdates.value_or(true); });
@@ -183,7 +163,7 @@ void registerSettingsCommands() {
   registerCommand(878, "Key tests", [] { keyTest(1); });
   registerCommand(879, "Key tests", [] { keyTest(2); });
   registerCommand(880, "Key tests", [] { keyTest(3); });
-  registerCommand(881, "Key tests", [] { slotOr(uiServices().settingsActions.keyTestAll, "Key tests"); });
+  registerCommand(881, "Key tests", [] { runSlot(uiServices().settingsActions.keyTestAll, "Key tests"); });
   registerCommand(994, "Camera test", [] {
     navGo(uiSt(), kPageCameraTest);
     relayout();
@@ -191,7 +171,7 @@ void registerSettingsCommands() {
   // Content and small actions.
   registerCommand(804, "Get all new content", [] { goTask("get all new content", [] { getAllContent(); }); });
   registerCommand(844, "Copy log", [] { copyLog(); });
-  registerCommand(547, "Copy my pictures", [] { slotOr(uiServices().settingsActions.copyPictures, "Copy my pictures"); });
+  registerCommand(547, "Copy my pictures", [] { runSlot(uiServices().settingsActions.copyPictures, "Copy my pictures"); });
   registerCommand(592, "Favourites", [] {
     const auto& f = uiServices().settingsActions.selectedEffect;
     const std::string id = f ? f() : std::string();
