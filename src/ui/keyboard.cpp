@@ -183,9 +183,11 @@ bool controlKeyDown(uiState& s, int vk, unsigned mods, bool repeat, const MouseH
     if (vk == key::Slash) {
       typedFields().effectsTyping = true;
       typedFields().swallowSlash = true;
+    } else if (repeat) {
+      // An auto-repeated key is taken but neither marks nor steps.
     } else if (k.effectBrowserKey) {
-      k.effectBrowserKey(vk, repeat);
-    } else if (!repeat) {
+      k.effectBrowserKey(vk);
+    } else {
       logNotAvailable("Effect browser");
     }
     call(h.repaint);

@@ -96,25 +96,28 @@ TEST_F(Keyboard, ShiftInsertPastesOnlyIntoAKeyField) {
   for (const std::string& l : lines) EXPECT_EQ(l.find("sk-or-123"), std::string::npos) << l;
 }
 
-TEST_F(Keyboard, TheRepeatFlagReachesThePageHandlersAndArrowsWaitWhileAListIsOpen) {
-  std::vector<std::pair<int, bool>> library, browser;
+TEST_F(Keyboard, AutoRepeatNeverStepsTheBrowserAndArrowsWaitWhileAListIsOpen) {
+  std::vector<std::pair<int, bool>> library;
+  std::vector<int> browser;
   uiServices().keys.libraryCycle = [&](int vk, bool repeat) {
     library.emplace_back(vk, repeat);
     return false;  // did not move: the key goes on
   };
-  uiServices().keys.effectBrowserKey = [&](int vk, bool repeat) { browser.emplace_back(vk, repeat); };
+  uiServices().keys.effectBrowserKey = [&](int vk) { browser.push_back(vk); };
   uiSt().page = kPageEffects;
   EXPECT_TRUE(press(key::Right, 0, true));
   EXPECT_TRUE(press(key::Left));
   EXPECT_EQ(library, (std::vector<std::pair<int, bool>>{{key::Right, true}, {key::Left, false}}));
-  EXPECT_EQ(browser, (std::vector<std::pair<int, bool>>{{key::Right, true}, {key::Left, false}}));
+  EXPECT_EQ(browser, std::vector<int>{key::Left});  // the repeated Right was taken without a step
+  EXPECT_TRUE(press(key::Space, 0, true));
+  EXPECT_EQ(browser, std::vector<int>{key::Left});
   EXPECT_FALSE(press(key::Right, mods::Control));  // Ctrl held: neither takes it
   {
     std::lock_guard g(uiSt().mu);
     uiSt().dropOpen = 742;
   }
   EXPECT_FALSE(press(key::Space));
-  EXPECT_EQ(browser.size(), 2u);
+  EXPECT_EQ(browser.size(), 1u);
 }
 
 TEST_F(Keyboard, SpaceEndsAPhysicsPreviewThenAScenePreviewElseItGoesOn) {

@@ -98,7 +98,7 @@ struct UiServices {
   // Keyboard: the pages and features keys and typed characters reach.
   struct Keys {
     std::function<bool(int vk, bool repeat)> libraryCycle;  // true when it took the key
-    std::function<void(int vk, bool repeat)> effectBrowserKey;  // Space, Left, Right, X on the Effects page
+    std::function<void(int vk)> effectBrowserKey;  // Space, Left, Right, X on the Effects page (not repeats)
     std::function<bool()> outlineDrawMode, outlineGesture;
     std::function<void(int dx, int dy, bool shift)> outlineNudge;
     std::function<std::function<void(int step)>(int page)> previewStepper;  // empty result: none
