@@ -91,8 +91,8 @@ int spacePreview() {
   return what;
 }
 
-bool aiStudioChar(uiState& s, int ch) {
-  (void)s;
+// A character typed on the AI Studio page; true when it went to a field (always).
+bool aiStudioChar(int ch) {
   const UiServices::Keys& k = uiServices().keys;
   const int video = slot(k.aiVideoTyping, 0);
   if (video != 0) {
@@ -160,14 +160,14 @@ void resetTypedFieldsForTesting() {
   studioStyleWords().words.clear();
 }
 
-bool effectBrowserArrowSafe(const uiState& s) {
+bool effectBrowserArrowSafe(uiState& s) {
   const UiServices::Keys& k = uiServices().keys;
   if (keyMode() != 0 || typedFields().effectsTyping) return false;
   if (slot(k.timelineTitleEditing, false) || slot(k.aiVideoTyping, 0) != 0) return false;
   if (slot(k.outlineDrawMode, false) || slot(k.outlineGesture, false)) return false;
   std::int64_t drop = 0;
   {
-    std::lock_guard g(const_cast<uiState&>(s).mu);
+    std::lock_guard g(s.mu);
     drop = s.dropOpen;
   }
   return drop == 0;
@@ -258,7 +258,7 @@ void controlChar(uiState& s, int ch, const MouseHost& h) {
       call(h.repaint);
       return;
     case kPageAIStudio:
-      if (aiStudioChar(s, ch)) call(h.repaint);
+      if (aiStudioChar(ch)) call(h.repaint);
       return;
     default: break;
   }

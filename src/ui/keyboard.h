@@ -34,7 +34,7 @@ StudioStyleWords& studioStyleWords();
 
 // No text is being typed, no outline gesture runs and no drop-down list is open: arrows and Space may
 // step and mark.
-bool effectBrowserArrowSafe(const uiState& s);
+bool effectBrowserArrowSafe(uiState& s);
 
 // A key press (virtual key code, modifier bits, auto-repeat). True when a handler took it.
 bool controlKeyDown(uiState& s, int vk, unsigned mods, bool repeat, const MouseHost& h);
