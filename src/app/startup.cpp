@@ -13,8 +13,9 @@
 #include <thread>
 
 #include "app/app.h"
+#include "app/close_duties.h"
 #include "app/control_hooks.h"
-#include "app/exit_save.h"
+#include "app/control_startup.h"
 #include "app/log_upload.h"
 #include "app/projector_rebind.h"
 #include "app/registration.h"
@@ -359,10 +360,8 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
   const char* windowed = std::getenv("LW_START_WINDOWED");
   opt.windowed = a.st.CtlWindowed || (windowed && *windowed);
   opt.monitorShown = [] { return !settingsStore().read([](const nativeSettings& s) { return s.NoMonitor; }); };
-  opt.onDestroyed = [&a] {
-    ctlSetShutdown();
-    exitSave(a);
-  };
+  opt.closeGate = [&a] { return closeGate(a); };
+  opt.onDestroyed = [&a] { runShutdown(a, [] { windowSystem().quit(0); }); };
   step(hooks, "control window");
   fillUiServices(a);
   auto ctl = buildControl(opt);
@@ -371,7 +370,7 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
     return 0;
   }
   logf("Startup: control window built.");
-  cameraStartupRecall(a);
+  controlStartupDuties(a);
   step(hooks, "control window built");
   autoOpenProjector();
   logf("Startup: auto-open check done.");
