@@ -27,10 +27,16 @@ namespace lw {
 class Player;
 class SettingsStore;
 
-// Identity of the calibration pattern drawn into the presentation buffer; all zero when none.
+// Identity of the calibration pattern drawn into the presentation buffer; all zero when none. Compared
+// field by field.
 struct PatternToken {
-  std::uint64_t RunID = 0;
-  std::uint64_t Seq = 0;
+  std::int64_t RunID = 0;
+  std::int64_t Seq = 0;
+  std::string Kind;
+  int Axis = 0, Bit = 0;
+  bool Inverse = false, Xor = false;
+  double Phase = 0, Freq = 0;
+  int ProjW = 0, ProjH = 0;
   bool operator==(const PatternToken&) const = default;
 };
 
