@@ -6,7 +6,9 @@
 
 #include "app/app.h"
 #include "base/log.h"
+#include "calibration/scan/scan_services.h"
 #include "camera/camera_command.h"
+#include "camera/exposure_lock.h"
 #include "camera/camera_jobs.h"
 #include "camera/camera_session.h"
 #include "platform/camera_device.h"
@@ -95,6 +97,17 @@ void registerCameraHooks() {
   h.pauseShow = calibrationPause;
   setCameraJobHooks(std::move(h));
   app().services.camJobRunning = [] { return camJobRunning(); };
+  CalibrationStopHooks stop;
+  stop.dualCancel = [] {
+    if (app().services.dualCancel) app().services.dualCancel();
+  };
+  setCalibrationStopHooks(std::move(stop));
+  // The scan patterns are drawn over the show and their paints stamped.
+  ShowOutput& out = showOutput();
+  out.hooks.drawPattern = [](Frame& pres) { return patternState().drawLocked(pres); };
+  out.hooks.patternPresented = [](const PatternToken& tok, Clock::TimePoint at) { stampPresent(tok, at); };
+  // Camera settings a run that ended holding a scan lock left behind.
+  restoreCameraControlJournal();
   const char* sim = std::getenv("LW_SIM_CAMERA");
   if (sim && std::string(sim) == "1") setCameraSystem(makeHeadlessCameraSystem({projectorCamera()}));
 }

@@ -148,9 +148,11 @@ CamRead camControl::read(const CamProp& p) const {
 std::string camControl::setManual(const CamProp& p, std::int32_t value) const {
   CameraControlInfo info;
   if (!dev || dev->queryControl(p.value, info) != 0) return format("the camera driver exposes no %s control", p.name);
-  if (p.automatic != 0) {
-    const int code = dev->setControl(p.automatic, p.manual);
-    if (code != 0 && code != camctl::kNoSuchControl) return format("the camera refused manual %s (0x%08X)", p.name, unsigned(code));
+  CameraControlInfo autoInfo;
+  if (p.automatic != 0 && dev->queryControl(p.automatic, autoInfo) == 0) {
+    if (const int code = dev->setControl(p.automatic, p.manual); code != 0) {
+      return format("the camera refused manual %s (0x%08X)", p.name, unsigned(code));
+    }
   }
   if (const int code = dev->setControl(p.value, value); code != 0) {
     return format("the camera refused manual %s (0x%08X)", p.name, unsigned(code));

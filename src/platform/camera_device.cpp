@@ -64,7 +64,7 @@ class HeadlessDevice final : public CameraDevice {
     auto it = cam_.controls->table.find(id);
     if (it == cam_.controls->table.end()) return camctl::kNoSuchControl;
     SimulatedControl& c = it->second;
-    if (c.refuseSet != 0) return c.refuseSet;
+    if (c.refuseChange != 0 && value != c.value) return c.refuseChange;
     if (value < c.info.minimum || value > c.info.maximum) return camctl::kBadValue;
     if (!c.ignoreSet) c.value = value;
     return 0;

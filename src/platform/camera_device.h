@@ -111,7 +111,7 @@ std::shared_ptr<CameraSystem> setCameraSystem(std::shared_ptr<CameraSystem> cs);
 struct SimulatedControl {
   CameraControlInfo info;
   std::int32_t value = 0;
-  int refuseSet = 0;     // a set fails with this code (0: accepted)
+  int refuseChange = 0;    // a set that would change the value fails with this code (0: accepted)
   bool ignoreSet = false;  // a set "succeeds" but the value stays
 };
 struct SimulatedControls {

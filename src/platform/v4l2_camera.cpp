@@ -206,7 +206,7 @@ class V4l2Device final : public CameraDevice {
   int getControl(std::uint32_t id, std::int32_t& value) override {
     v4l2_control c{};
     c.id = id;
-    if (xioctl(*k_, fd_, VIDIOC_G_CTRL, &c) != 0) return errno ? errno : EIO;
+    if (xioctl(*k_, fd_, VIDIOC_G_CTRL, &c) != 0) return errno == EINVAL ? camctl::kNoSuchControl : (errno ? errno : EIO);
     value = c.value;
     return 0;
   }

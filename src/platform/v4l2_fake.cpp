@@ -94,8 +94,8 @@ struct FakeV4l2::Impl {
       return 0;
     }
     calls.push_back("S_CTRL");
-    if (c.refuseSet != 0) {
-      errno = c.refuseSet;
+    if (c.refuseChange != 0 && v->value != c.value) {
+      errno = c.refuseChange;
       return -1;
     }
     if (v->value < c.info.minimum || v->value > c.info.maximum) {
