@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/capture_binding.h"
 #include "base/log.h"
 #include "calibration/scan/scan_services.h"
 #include "camera/camera_command.h"
@@ -105,7 +106,10 @@ void registerCameraHooks() {
   // The scan patterns are drawn over the show and their paints stamped.
   ShowOutput& out = showOutput();
   out.hooks.drawPattern = [](Frame& pres) { return patternState().drawLocked(pres); };
-  out.hooks.patternPresented = [](const PatternToken& tok, Clock::TimePoint at) { stampPresent(tok, at); };
+  out.hooks.patternPresented = [](const PatternToken& tok, Clock::TimePoint at) {
+    stampPresent(tok, at);
+    capturePaintLocked(at, tok);
+  };
   // Camera settings a run that ended holding a scan lock left behind.
   restoreCameraControlJournal();
   const char* sim = std::getenv("LW_SIM_CAMERA");

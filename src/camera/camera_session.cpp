@@ -609,6 +609,13 @@ void setAppRigActive(bool on) {
   sess().appRigActive = on;
 }
 
+bool camMarkAppRig(const std::function<bool()>& admit) {
+  std::lock_guard lk(sess().leaseMu);
+  if (sess().appRigActive || !admit()) return false;
+  sess().appRigActive = true;
+  return true;
+}
+
 void setCameraFirstFrameHook(std::function<void()> hook) {
   std::lock_guard lk(sess().hookMu);
   sess().firstFrameHook = std::move(hook);

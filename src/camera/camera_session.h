@@ -111,6 +111,8 @@ bool camDriverReleased();
 std::shared_ptr<camSession> camRunningSession();
 // Held by the two-camera capture rig while it owns the cameras (start refuses meanwhile).
 void setAppRigActive(bool on);
+// Sets the rig mark when it is clear and admit() (called under the lease lock) says yes; false otherwise.
+bool camMarkAppRig(const std::function<bool()>& admit);
 
 // Called under the slot lock by every frame writer.
 void camStampAt(CamTime t);
