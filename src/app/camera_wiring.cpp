@@ -10,6 +10,11 @@
 #include "calibration/scan/scan_services.h"
 #include "camera/camera_command.h"
 #include "camera/exposure_lock.h"
+#include "camera/live_view.h"
+#include "ui/command_dispatch.h"
+#include "ui/control_window.h"
+#include "ui/ui_services.h"
+#include "ui/ui_state.h"
 #include "camera/camera_jobs.h"
 #include "camera/camera_session.h"
 #include "platform/camera_device.h"
@@ -49,6 +54,7 @@ void cameraBusy(const std::string& holder, const std::string& requester) {
 bool cameraHandOver(const std::string& name) {
   if (cameraJobPassive(name) || name == "the live view") return true;
   if (auto s = camRunningSession()) {
+    liveViewHandOver();
     stopCameraOwned(s);
     if (camSessionAlive(*s)) {
       logf("Camera handover refused: the previous camera driver has not released. No new command started.");
@@ -89,6 +95,23 @@ SimulatedCamera projectorCamera() {
 }
 
 }  // namespace
+
+void wireLiveView() {
+  registerCommand(670, "Webcam live view", [] { goTask("live view", toggleLiveCam); });
+  ShowOutput& out = showOutput();
+  out.hooks.previewPicture = []() -> std::optional<Frame> {
+    if (!liveCamOn.load()) return std::nullopt;
+    return camLiveFrameViewSeq().first;
+  };
+  out.hooks.previewMouse = [](const WindowEvent& ev, int cw, int ch) { return liveViewMouse(ev, cw, ch); };
+  uiServices().previewWheel = [](int delta, int x, int y, int l, int t, int w, int h) {
+    return liveCamOn.load() && liveZoomWheel(delta, x, y, l, t, w, h);
+  };
+  setLiveViewHoverClear([] { ui([] {
+    std::lock_guard lk(uiSt().mu);
+    uiSt().hover = -1;
+  }); });
+}
 
 void registerCameraHooks() {
   CameraJobHooks h;

@@ -1,6 +1,7 @@
 #include "app/ui_wiring.h"
 
 #include "app/app.h"
+#include "app/camera_wiring.h"
 #include "base/settings.h"
 #include "components/update_check.h"
 #include "platform/system_monitor.h"
@@ -40,6 +41,7 @@ void fillUiServices(App& a) {
   sv.system.monitorStatus = [] { return sysStatus(); };
   sv.system.appVersion = [] { return std::string(kAppVersion); };
   registerFrameCommands();
+  wireLiveView();
 }
 
 }  // namespace lw

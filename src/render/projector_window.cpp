@@ -235,6 +235,9 @@ void paintView(ShowOutput& out, WindowId w) {
   WindowSystem& ws = windowSystem();
   const bool isProj = w == out.proj.load();
   const bool isPrev = w == out.prev.load();
+  // The preview's own picture is made before the presentation lock: it takes the camera's locks.
+  std::optional<Frame> own;
+  if (isPrev && !out.prevFrozen && out.hooks.previewPicture) own = out.hooks.previewPicture();
   std::unique_lock lk(out.presMu, std::try_to_lock);
   if (!lk.owns_lock()) {
     if (isProj) presentStats().noteSkip();
@@ -257,6 +260,8 @@ void paintView(ShowOutput& out, WindowId w) {
   };
   if (isPrev && out.prevFrozen && out.frozenPrev) {
     blit = ws.present(w, view(*out.frozenPrev));
+  } else if (own) {
+    blit = ws.present(w, view(*own));
   } else {
     blit = out.pres && ws.present(w, view(*out.pres));
     gen = out.presGen;
@@ -281,6 +286,16 @@ void viewProc(ShowOutput& out, WindowId w, const WindowEvent& ev) {
       return;
     case WindowEvent::Type::KeyDown:
       break;
+    case WindowEvent::Type::MouseDown:
+    case WindowEvent::Type::MouseUp:
+    case WindowEvent::Type::MouseMove:
+    case WindowEvent::Type::Wheel:
+      if (w != 0 && w == out.prev.load() && out.hooks.previewMouse) {
+        int cw = 0, ch = 0;
+        windowSystem().clientSize(w, cw, ch);
+        if (out.hooks.previewMouse(ev, cw, ch)) windowSystem().invalidate(w);
+      }
+      return;
     default:
       return;
   }

@@ -63,6 +63,10 @@ struct ShowOutputHooks {
   std::function<bool()> resumeShow;
   // Records the scene shown when the projector closes.
   std::function<void()> recordLastScene;
+  // The preview's own picture instead of the show (the webcam live view); none: the show.
+  std::function<std::optional<Frame>()> previewPicture;
+  // The preview's mouse (client coordinates and size); true when the preview should repaint.
+  std::function<bool(const WindowEvent&, int clientW, int clientH)> previewMouse;
   // Moves a live projector to the selected display: a refusal text, empty on success. Empty slot: the
   // window is reopened on the selected display.
   std::function<std::string()> rebind;
