@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/camera_quality_run.h"
 #include "app/capture_binding.h"
 #include "base/log.h"
 #include "calibration/scan/scan_services.h"
@@ -96,7 +97,7 @@ SimulatedCamera projectorCamera() {
 
 }  // namespace
 
-void wireLiveView() {
+void wireCameraControls() {
   registerCommand(670, "Webcam live view", [] { goTask("live view", toggleLiveCam); });
   ShowOutput& out = showOutput();
   out.hooks.previewPicture = []() -> std::optional<Frame> {
@@ -107,6 +108,8 @@ void wireLiveView() {
   uiServices().previewWheel = [](int delta, int x, int y, int l, int t, int w, int h) {
     return liveCamOn.load() && liveZoomWheel(delta, x, y, l, t, w, h);
   };
+  uiServices().cameraTest.start = [] { startCamTest(app()); };
+  uiServices().cameraTest.useWinner = [] { useCamTestWinner(app()); };
   setLiveViewHoverClear([] { ui([] {
     std::lock_guard lk(uiSt().mu);
     uiSt().hover = -1;

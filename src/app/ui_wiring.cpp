@@ -41,7 +41,7 @@ void fillUiServices(App& a) {
   sv.system.monitorStatus = [] { return sysStatus(); };
   sv.system.appVersion = [] { return std::string(kAppVersion); };
   registerFrameCommands();
-  wireLiveView();
+  wireCameraControls();
 }
 
 }  // namespace lw

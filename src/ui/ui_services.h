@@ -86,6 +86,10 @@ struct UiServices {
   std::function<bool(long long id)> localAiClick, imageCardClick;
   // The row clicked in the list of extra daily start times.
   std::function<void(int row)> selectExtraStart;
+  // The camera quality test for the Camera test page: start (ignored while a test runs), use the winner.
+  struct CameraTest {
+    std::function<void()> start, useWinner;
+  } cameraTest;
   // A wheel turn over the preview rectangle (left, top, width, height); true when it zoomed the live view.
   std::function<bool(int delta, int x, int y, int left, int top, int width, int height)> previewWheel;
   // Page-leave hooks, keyed by page name: what stops when that page is left.
