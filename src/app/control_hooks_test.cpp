@@ -20,6 +20,14 @@
 namespace lw {
 namespace {
 
+// A player of a one-scene project.
+void showOneScene(App& a) {
+  auto p = std::make_shared<Project>();
+  p->scenes.emplace();
+  p->scenes->push_back(Scene{});
+  a.pl.store(newPlayer(p, {}));
+}
+
 // The control commands see the program's calibration flag and camera-job slot, the reset stand-in reports
 // in the log what it could not do, and calibration is refused as unavailable.
 TEST(ControlHooks, CommandsSeeTheCalibrationAndCameraState) {
@@ -76,10 +84,7 @@ TEST(ControlHooks, ProjectorCommandsOpenAndCloseTheWindow) {
   out.selectedDisplay = 1;
 
   App a;
-  auto p = std::make_shared<Project>();
-  p->scenes.emplace();
-  p->scenes->push_back(Scene{});
-  a.pl.store(newPlayer(p, {}));
+  showOneScene(a);
   auto host = makeCtlHost(a);
   host->post = [](std::function<void()> fn) { fn(); };
 
@@ -112,10 +117,7 @@ TEST(ControlHooks, ExposureLockReportsTheRealLock) {
   camIndex = 0;
   ASSERT_TRUE(startCamera());
   App a;
-  auto p = std::make_shared<Project>();
-  p->scenes.emplace();
-  p->scenes->push_back(Scene{});
-  a.pl.store(newPlayer(p, {}));
+  showOneScene(a);
   auto host = makeCtlHost(a);
   auto exposureMode = [&] {
     std::lock_guard lk(cam.controls->mu);
