@@ -37,6 +37,10 @@ struct Opener {
   std::mutex mu;
   std::shared_ptr<ScriptedBackend> last;
   std::vector<bool> script;
+  std::vector<std::pair<std::string, int>> seen() {
+    std::lock_guard lk(mu);
+    return calls;
+  }
   IndependentOpener fn() {
     return [this](const std::string& id, int w) -> Result<std::shared_ptr<independentCaptureBackend>> {
       {
@@ -70,7 +74,7 @@ TEST(CaptureWorkerConcurrency, FactoryOpensReadsAndEndsAsScripted) {
   WorkerResult r = factory(ctx, "right", 3);
   ASSERT_TRUE(l.worker && r.worker);
   EXPECT_FALSE(l.err || r.err);
-  EXPECT_EQ(op.calls, (std::vector<std::pair<std::string, int>>{{"left", 640}, {"right", 0}}));
+  EXPECT_EQ(op.seen(), (std::vector<std::pair<std::string, int>>{{"left", 640}, {"right", 0}}));
   EXPECT_EQ(l.worker->Frames()->session(), "rig-3-left");
   l.worker->Stop();
   l.worker->Stop();  // once: the store is retired and the task ends
@@ -208,7 +212,7 @@ TEST_F(CaptureRigConcurrency, ALeftCameraThatHangsKeepsTheRigReservedUntilItsWor
   ASSERT_TRUE(a.lease);
   ASSERT_TRUE(a.err);
   EXPECT_EQ(a.err->message(), kWorkerOpenTimeoutMsg);
-  EXPECT_EQ(op.calls.size(), 1u);  // the right camera was never opened
+  EXPECT_EQ(op.seen().size(), 1u);  // the right camera was never opened
   {
     std::lock_guard lk(a.lease->mu);
     EXPECT_TRUE(a.lease->revoked);
