@@ -54,9 +54,11 @@ void cameraCommandStopAll() {
 
 std::uint64_t cameraCommandActive() { return gActive.load(); }
 
-void cameraCommandContext(const CancelToken& c, const std::function<void()>& fn, Clock& clock) {
-  if (c.canceled()) return;
-  const std::uint64_t n = cameraCommandBegin().ticket;
+namespace {
+
+// Runs fn as command number n once the command lock is free, unless c is cancelled or a newer command
+// is requested first.
+void runCommand(std::uint64_t n, const CancelToken& c, const std::function<void()>& fn, Clock& clock) {
   const Clock::TimePoint deadline = clock.now() + std::chrono::seconds(30);
   bool askedHandOver = false;
   std::unique_lock lock(gCommandMu, std::defer_lock);
@@ -80,15 +82,25 @@ void cameraCommandContext(const CancelToken& c, const std::function<void()>& fn,
   fn();
 }
 
+}  // namespace
+
+void cameraCommandContext(const CancelToken& c, const std::function<void()>& fn, Clock& clock) {
+  if (c.canceled()) return;
+  runCommand(cameraCommandBegin().ticket, c, fn, clock);
+}
+
 void cameraCommand(const std::function<void()>& fn, Clock& clock) { cameraCommandContext(CancelToken{}, fn, clock); }
 
 Task queueCameraCommand(std::function<void()> fn, Clock& clock) {
-  const std::uint64_t g = gGeneration.load();
-  return goTask("camera command", [fn = std::move(fn), g, &clock] {
-    if (gGeneration.load() != g) return;
-    cameraCommand(
+  // The number is taken when the command is asked for, so of two commands queued one after the other the
+  // later one wins whichever task starts first.
+  const CameraCommandToken t = cameraCommandBegin();
+  return goTask("camera command", [fn = std::move(fn), t, &clock] {
+    if (gGeneration.load() != t.epoch) return;
+    runCommand(
+        t.ticket, CancelToken{},
         [&] {
-          if (gGeneration.load() == g) fn();
+          if (gGeneration.load() == t.epoch) fn();
         },
         clock);
   });

@@ -37,7 +37,8 @@ std::uint64_t cameraCommandActive();
 // running command at most 30 s (polling every 200 ms on clock); the caller is not told whether fn ran.
 void cameraCommandContext(const CancelToken& c, const std::function<void()>& fn, Clock& clock = realClock());
 void cameraCommand(const std::function<void()>& fn, Clock& clock = realClock());
-// Returns at once; fn runs later on its own task as a camera command unless stop-all runs in between.
+// Returns at once, having asked for the command's number (the running command is superseded at once); fn
+// runs later on its own task unless a newer command is asked for or stop-all runs in between.
 Task queueCameraCommand(std::function<void()> fn, Clock& clock = realClock());
 
 inline constexpr const char* kCameraSlotTimeoutMsg =
