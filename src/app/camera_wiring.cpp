@@ -108,6 +108,8 @@ void wireCameraControls() {
   uiServices().previewWheel = [](int delta, int x, int y, int l, int t, int w, int h) {
     return liveCamOn.load() && liveZoomWheel(delta, x, y, l, t, w, h);
   };
+  uiServices().show.liveViewOn = [] { return liveCamOn.load(); };
+  if (!uiServices().calibration.stopAllCalibrations) uiServices().calibration.stopAllCalibrations = stopAllCalibrations;
   uiServices().cameraTest.start = [] { startCamTest(app()); };
   uiServices().cameraTest.useWinner = [] { useCamTestWinner(app()); };
   setLiveViewHoverClear([] { ui([] {

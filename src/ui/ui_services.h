@@ -47,6 +47,7 @@ struct UiServices {
     std::function<TopShowState()> topShowState;
     std::function<bool()> projectorOpen;
     std::function<std::string()> projectPath;  // where the shown project is saved
+    std::function<bool()> liveViewOn;          // the preview shows the webcam (empty: no)
   } show;
   struct Notices {  // the rotating banner's sources; empty text or nullopt: no notice
     std::function<std::optional<std::string>()> updateVersion;
