@@ -273,5 +273,48 @@ TEST_F(CaptureBindingConcurrency, AHungLeftCameraKeepsTheRigAndSessionRefusedUnt
   camIndex = -1;
 }
 
+TEST_F(CaptureBindingConcurrency, ClearingAReplacedBindingLeavesTheOtherPatternAndIdentityFollowsThePlayer) {
+  openWithHooks();
+  auto lease = rig();
+  ASSERT_TRUE(lease);
+  auto b = bindCapturePresentation(lease);
+  ASSERT_TRUE(b) << b.error().message();
+  const Frame pic = stamped(1);
+  ASSERT_TRUE(requestCapturePattern(*b, &pic, token(9, 1)));
+  renderAndPaint();
+  // Another pattern takes the projector; clearing the binding leaves it and the buffer as they are.
+  auto other = std::make_shared<Frame>(stamped(300));
+  PatternToken otherTok = token(10, 1);
+  otherTok.Kind = "other";
+  patternState().commitImage(other, otherTok);
+  presentFrame(showOutput(), show);
+  clearCapturePresentation(*b);
+  EXPECT_FALSE(currentCaptureBinding());
+  {
+    std::lock_guard lk(showOutput().presMu);
+    EXPECT_EQ(patternState().tokLocked(), otherTok);
+    EXPECT_EQ(showOutput().presTok, otherTok);
+    EXPECT_EQ(showOutput().pres->Pix[0], 300 & 0xFF);
+  }
+  patternState().clear();
+
+  // The identity names the live objects by serial: a new player for the same project is another identity.
+  Result<captureRenderIdentity> before = fail("none"), after = fail("none");
+  {
+    std::lock_guard lk(showOutput().presMu);
+    before = captureRenderIdentityLocked();
+  }
+  app().pl.store(newPlayer(project, {}));
+  {
+    std::lock_guard lk(showOutput().presMu);
+    after = captureRenderIdentityLocked();
+  }
+  ASSERT_TRUE(before && after);
+  EXPECT_NE(before->Player, after->Player);
+  EXPECT_NE(before->Renderer, after->Renderer);
+  EXPECT_EQ(before->Project, after->Project);
+  EXPECT_EQ(before->ProjectHash, after->ProjectHash);
+}
+
 }  // namespace
 }  // namespace lw
