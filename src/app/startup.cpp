@@ -14,6 +14,7 @@
 
 #include "app/app.h"
 #include "app/close_duties.h"
+#include "app/capture_binding.h"
 #include "app/control_hooks.h"
 #include "app/control_startup.h"
 #include "app/log_upload.h"
@@ -331,7 +332,10 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
     // effect pages' projector test.
     out.hooks.rebind = [] { return rebindProjectorIfSelectionChanged(); };
     // Closing the projector stops what plays on it; cleanup still pending finishes in the background.
+    // Opening or closing the projector window ends a capture binding and stops its rig.
+    out.hooks.projectorOpened = [] { invalidateCaptureProjector(); };
     out.hooks.projectorClosing = [] {
+      invalidateCaptureProjector();
       App& app0 = app();
       if (app0.services.spatialAudioStop) app0.services.spatialAudioStop("projector closed");
       if (std::shared_ptr<Player> pl = app0.pl.load()) {

@@ -4,6 +4,7 @@
 #include "app/calibration_wiring.h"
 #include "app/camera_check.h"
 #include "app/geocode.h"
+#include "app/camera_wiring.h"
 #include "base/settings.h"
 #include "base/task.h"
 #include "camera/camera_session.h"
@@ -98,6 +99,7 @@ void fillUiServices(App& a) {
   registerFrameCommands();
   registerSettingsCommands();
   registerSettingsPages();
+  wireCameraControls();
 }
 
 }  // namespace lw

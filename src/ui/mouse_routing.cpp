@@ -271,6 +271,13 @@ void mouseLeave(uiState& s, const MouseHost& h) {
 }
 
 void mouseWheel(uiState& s, int x, int y, int delta, bool shift, const MouseHost& h) {
+  if (const auto& pw = uiServices().previewWheel) {
+    const RectXYWH r = s.previewRect;
+    if (pw(delta, x, y, r.x, r.y, r.w, r.h)) {
+      call(h.repaint);
+      return;
+    }
+  }
   {
     std::lock_guard g(s.mu);
     if (s.dropOpen != 0) {

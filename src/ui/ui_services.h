@@ -53,6 +53,7 @@ struct UiServices {
     std::function<TopShowState()> topShowState;
     std::function<bool()> projectorOpen;
     std::function<std::string()> projectPath;  // where the shown project is saved
+    std::function<bool()> liveViewOn;          // the preview shows the webcam (empty: no)
   } show;
   struct Notices {  // the rotating banner's sources; empty text or nullopt: no notice
     std::function<std::optional<std::string>()> updateVersion;
@@ -91,6 +92,12 @@ struct UiServices {
   std::function<bool(long long id)> localAiClick, imageCardClick;
   // The row clicked in the list of extra daily start times.
   std::function<void(int row)> selectExtraStart;
+  // The camera quality test for the Camera test page: start (ignored while a test runs), use the winner.
+  struct CameraTest {
+    std::function<void()> start, useWinner;
+  } cameraTest;
+  // A wheel turn over the preview rectangle (left, top, width, height); true when it zoomed the live view.
+  std::function<bool(int delta, int x, int y, int left, int top, int width, int height)> previewWheel;
   // Page-leave hooks, keyed by page name: what stops when that page is left.
   std::function<void(const std::string& left, const std::string& entered)> pageLeft;
 
