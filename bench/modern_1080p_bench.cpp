@@ -44,7 +44,7 @@ void BM_Modern1080(benchmark::State& state, const char* id, bool hoisted) {
     const lw::modernRoute route = lw::modernRouteOf(id);
     lw::fxCtx ctx;
     lw::modernSurfacePrep prep;
-    lw::modernPrepareSurface(id, t, 1, kAspect, ctx, prep);
+    lw::modernPrepareSurface(id, t, 1, kAspect, now, ctx, prep);
     if (!hoisted) ctx.ModernHoist = nullptr;
     lw::cpuComputeRows(H, std::int64_t(W) * H, [&](int y) {
       const double v = (y + 0.5) / H;

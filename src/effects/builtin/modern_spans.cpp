@@ -1,0 +1,80 @@
+// Span kernels of the modern effects: a look painted over a run of pixels with the same operations in the
+// same order as its per-pixel form, so every pixel gets the same bits. A run is worked in chunks and passes:
+// geometry and shading in loops the compiler vectorises, the library calls (log, and atan2 where the angle
+// is not settled by bounds) one per pixel between them.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "effects/builtin/modern_chain.h"
+#include "effects/builtin/modern_shade.h"
+#include "effects/core/fx_span_math.h"
+
+namespace lw {
+namespace {
+
+constexpr int kChunk = 256;
+
+float f32(double k) { return static_cast<float>(k); }
+
+// Pixels s .. s + n of the span, centred on the surface and in surface heights, with their radius, as the
+// links work them out.
+struct Centred {
+  double xc[kChunk], yc[kChunk], r[kChunk];
+};
+[[gnu::always_inline]] inline void centre(const SpanIn& in, int s, int n, Centred& g) {
+  const double* u = in.u + s;
+  const double* v = in.v + s;
+  for (int i = 0; i < n; ++i) {
+    const double xc = (u[i] - 0.5) * in.aspect, yc = v[i] - 0.5;
+    g.xc[i] = xc, g.yc[i] = yc;
+    g.r[i] = std::sqrt(xc * xc + yc * yc);
+  }
+}
+
+// The sine table position of arg(i, atan2(y[i], x[i])) for each pixel, where arg never decreases as the
+// angle grows: settled by the angle's bounds where they agree, else by the library's angle.
+template <class Arg>
+[[gnu::always_inline]] inline void angleCells(const double* y, const double* x, int n, Arg arg, std::int32_t* at) {
+  bool exact[kChunk];
+  for (int i = 0; i < n; ++i) {
+    const double th = atan2Near(y[i], x[i]);
+    const fsinCell lo = fsinCellWide(arg(i, th - kAtan2Near)), hi = fsinCellWide(arg(i, th + kAtan2Near));
+    at[i] = lo.at;
+    exact[i] = !(atan2NearHolds(y[i], x[i]) && lo == hi);
+  }
+  for (int i = 0; i < n; ++i) {
+    if (exact[i]) at[i] = fsinCellOf(arg(i, std::atan2(y[i], x[i]))).at;
+  }
+}
+
+// m-tunnel.
+__attribute__((target_clones("avx2", "default"))) void tunnel(const SpanIn& in, const fxCtx& c, rgb* out) {
+  const double am = fxEffectiveAudioMul(c), a15 = 1 + (am - 1) * 0.15;
+  const double t12 = 1.2 * in.t;
+  Centred g;
+  double L[kChunk];
+  std::int32_t at[kChunk];
+  for (int s = 0; s < in.n; s += kChunk) {
+    const int n = std::min(kChunk, in.n - s);
+    centre(in, s, n, g);
+    for (int i = 0; i < n; ++i) L[i] = std::log(g.r[i] + 0.0001);
+    angleCells(g.yc, g.xc, n, [&](int i, double th) { return 4 * (0.6 * th + 1.4 * L[i] - t12); }, at);
+    rgb* o = out + s;
+    for (int i = 0; i < n; ++i) {
+      const double w = sinTable[static_cast<std::size_t>(at[i] & 8191)];
+      o[i] = in.c1.mix(in.c2, f32(0.5 + 0.5 * w)).scale(f32(smooth(-2.2, 0.5, L[i]) * a15 * in.inten));
+    }
+  }
+}
+
+}  // namespace
+
+bool modernSpan(modernFx fx, const SpanIn& in, const fxCtx& ctx, rgb* out) {
+  switch (fx) {
+    case modernFx::Tunnel: tunnel(in, ctx, out); return true;
+    default: return false;
+  }
+}
+
+}  // namespace lw
