@@ -168,10 +168,57 @@ bool litPixel(const float* c, float k, float a, const std::uint8_t* p) {
   return a > 0 && k > 0 && (c[0] > 0 || c[1] > 0 || c[2] > 0) && (p[0] || p[1] || p[2]);
 }
 
+// Two pixels' lanes at once, each lane as blendPixel works it.
+using F8 = float __attribute__((vector_size(32)));
+using I8 = std::int32_t __attribute__((vector_size(32)));
+using U8x8 = std::uint8_t __attribute__((vector_size(8)));
+
+[[gnu::always_inline]] inline void blendPair(std::uint8_t* p, const float* c, float k0, float k1, float a0,
+                                             float a1) {
+#ifdef __SSE2__
+  const __m128i zero8 = _mm_setzero_si128();
+  const __m128i w16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero8);
+  const __m128 o0 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(w16, zero8)), o1 = _mm_cvtepi32_ps(_mm_unpackhi_epi16(w16, zero8));
+  F8 old;
+  std::memcpy(&old, &o0, 16);
+  std::memcpy(reinterpret_cast<char*>(&old) + 16, &o1, 16);
+#else
+  U8x8 ob;
+  std::memcpy(&ob, p, sizeof ob);
+  const F8 old = __builtin_convertvector(ob, F8);
+#endif
+  F8 cs;
+  std::memcpy(&cs, c, sizeof cs);
+  const F8 k{k0, k0, k0, k0, k1, k1, k1, k1}, a{a0, a0, a0, a0, a1, a1, a1, a1};
+  const F8 zero{}, top = zero + 255.0f;
+  F8 add = cs * k * 255.0f;
+  add = add < zero ? zero : add;
+  add = add > top ? top : add;
+  F8 val = old * (1.0f - a) + add;
+  val = val > top ? top : val;
+  val = val > zero ? val : zero;  // 0 .. 255: NaN went to 0
+  const I8 w = __builtin_convertvector(val, I8);
+#ifdef __SSE2__
+  __m128i lo, hi;
+  std::memcpy(&lo, &w, 16);
+  std::memcpy(&hi, reinterpret_cast<const char*>(&w) + 16, 16);
+  const __m128i b = _mm_packus_epi16(_mm_packs_epi32(lo, hi), _mm_setzero_si128());
+  const std::uint64_t word = static_cast<std::uint64_t>(_mm_cvtsi128_si64(b)) | 0xff000000ff000000ull;
+  std::memcpy(p, &word, sizeof word);
+#else
+  U8x8 nb = __builtin_convertvector(w, U8x8);
+  nb[3] = 255;
+  nb[7] = 255;
+  std::memcpy(p, &nb, sizeof nb);
+#endif
+}
+
 }  // namespace
 
-void blendRow(std::uint8_t* px, const std::uint8_t* m, const float* bgr, const float* relief, int n,
-              const MediaBlend& mb, std::uint8_t& drew) {
+// The AVX2 form blends two pixels an instruction.
+__attribute__((target_clones("avx2", "default"))) void blendRow(std::uint8_t* px, const std::uint8_t* m,
+                                                                 const float* bgr, const float* relief, int n,
+                                                                 const MediaBlend& mb, std::uint8_t& drew) {
   std::uint8_t lit = drew;
   float ks[kMediaRun], as[kMediaRun];
   n = std::min(n, kMediaRun);
@@ -182,13 +229,25 @@ void blendRow(std::uint8_t* px, const std::uint8_t* m, const float* bgr, const f
   if (relief) {
     for (int i = 0; i < n; ++i) ks[i] *= relief[i];
   }
-  for (int i = 0; i < n; ++i) {
-    if (!m[i]) continue;
+  auto one = [&](int i) {
+    if (!m[i]) return;
     const float* c = bgr + 4 * i;
     std::uint8_t* p = px + 4 * i;
     storePixel(p, blendPixel(texel(p), load4(c), ks[i], as[i]));
     if (!lit && litPixel(c, ks[i], as[i], p)) lit = 1;
+  };
+  int i = 0;
+  for (; i + 1 < n; i += 2) {
+    if (!(m[i] && m[i + 1])) {
+      one(i), one(i + 1);
+      continue;
+    }
+    const float* c = bgr + 4 * i;
+    std::uint8_t* p = px + 4 * i;
+    blendPair(p, c, ks[i], ks[i + 1], as[i], as[i + 1]);
+    if (!lit && (litPixel(c, ks[i], as[i], p) || litPixel(c + 4, ks[i + 1], as[i + 1], p + 4))) lit = 1;
   }
+  if (i < n) one(i);
   drew = lit;
 }
 

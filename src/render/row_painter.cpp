@@ -380,6 +380,18 @@ void paintSpanBand(const SurfacePaint& sp, std::int64_t first, std::int64_t end,
   }
 }
 
+// Frame and surface positions of n columns of a row from the column centre c0 on: xn[i] = (c0 + i) / W
+// (c0 + i is the column's centre exactly, as every term is a small whole or half number) and the row's
+// homography at it. Three divisions a pixel: the AVX2 form takes four pixels at a time.
+__attribute__((target_clones("avx2", "default"))) void rowPositions(const quadRowH& q, double c0, double W, int n,
+                                                                     double* xn, double* qu, double* qv) {
+  for (int i = 0; i < n; ++i) {
+    xn[i] = (c0 + static_cast<double>(i)) / W;
+    const Pt p = q.at(xn[i]);
+    qu[i] = p.x, qv[i] = p.y;
+  }
+}
+
 // The common case of paintSpanBand, a run of up to kMediaRun columns at a time: a plain homography with no
 // rotation, depth warp or room photo. The run's (u, v) come from the row's homography in one loop over all
 // its columns, the covered ones are gathered and shaded as one span (a black surface shades nothing), and
@@ -403,7 +415,7 @@ void paintPlainSpanBand(const SurfacePaint& sp, std::int64_t first, std::int64_t
   in.speed = sp.speed, in.scale = sp.scale, in.inten = sp.inten, in.aspect = pl.aspect;
   in.c1 = sp.c1, in.c2 = sp.c2;
   in.now = sp.now;
-  double qu[kMediaRun], qv[kMediaRun], u[kMediaRun], v[kMediaRun], ru[kMediaRun], rv[kMediaRun];
+  double xn[kMediaRun], qu[kMediaRun], qv[kMediaRun], u[kMediaRun], v[kMediaRun], ru[kMediaRun], rv[kMediaRun];
   int at[kMediaRun];
   rgb c[kMediaRun];
   alignas(16) float bgr[4 * kMediaRun] = {};  // black until a span paints it
@@ -421,17 +433,21 @@ void paintPlainSpanBand(const SurfacePaint& sp, std::int64_t first, std::int64_t
       if (k == 0) continue;
       if (effect) {
         // (x0 + i0 + 0.5) + i is the column's centre exactly, as every term is a small whole or half number.
-        const double centre0 = static_cast<double>(pl.x0 + i0) + 0.5;
-        for (int i = 0; i < n; ++i) {
-          const Pt p = q.at((centre0 + static_cast<double>(i)) / W);
-          qu[i] = p.x, qv[i] = p.y;
-        }
-        k = 0;
-        for (int i = 0; i < n; ++i) {
-          if (m[i] == 0) continue;
-          u[k] = clamp01(qu[i]), v[k] = clamp01(qv[i]);
-          ru[k] = (centre0 + static_cast<double>(i)) / W, rv[k] = yn;
-          at[k++] = i;
+        rowPositions(q, static_cast<double>(pl.x0 + i0) + 0.5, W, n, xn, qu, qv);
+        const bool whole = k == n;  // every column covered: no gathering
+        if (whole) {
+          for (int i = 0; i < n; ++i) {
+            u[i] = clamp01(qu[i]), v[i] = clamp01(qv[i]);
+            ru[i] = xn[i], rv[i] = yn;
+          }
+        } else {
+          k = 0;
+          for (int i = 0; i < n; ++i) {
+            if (m[i] == 0) continue;
+            u[k] = clamp01(qu[i]), v[k] = clamp01(qv[i]);
+            ru[k] = xn[i], rv[k] = yn;
+            at[k++] = i;
+          }
         }
         in.n = k;
         fxShadeRoutedSpan(*sp.routed, in, local, c);
@@ -439,7 +455,7 @@ void paintPlainSpanBand(const SurfacePaint& sp, std::int64_t first, std::int64_t
           for (int j = 0; j < k; ++j) c[j] = sp.hooks->depthRelief(c[j], u[j], v[j], ctx);
         }
         for (int j = 0; j < k; ++j) {
-          float* o = bgr + 4 * at[j];
+          float* o = bgr + 4 * (whole ? j : at[j]);
           o[0] = c[j].b, o[1] = c[j].g, o[2] = c[j].r;
         }
       }
