@@ -9,6 +9,7 @@
 #include "base/math_constants.h"
 #include "effects/builtin/modern_cells.h"
 #include "effects/builtin/modern_chain.h"
+#include "effects/builtin/modern_column_memo.h"
 #include "effects/builtin/modern_hoist.h"
 #include "effects/builtin/modern_shade.h"
 #include "effects/families/physsim/phys_ramps.h"
@@ -201,13 +202,21 @@ rgb aurora(const P8& p) {
   double t = a.t, X = p.X, v = a.v, R = 0, G = 0, B = 0;
   bool tint = isSet(a.c1);
   const auroraHoist* pre = p.hoisted<auroraHoist>();
+  // Each curtain's noise and its two waves depend only on the column and the time.
+  thread_local ColumnMemo<12, 2> memo;
+  const double* col = memo.get(a.u, {X, t}, [&](double* c) {
+    for (int k = 0; k < 4; ++k) {
+      double fk = 12 + 4 * k;
+      double n = 0.25 * fbm((0.8 + 0.3 * k) * X + (0.06 + 0.02 * k) * t, 3 * k);
+      c[3 * k] = n;
+      c[3 * k + 1] = 0.5 + 0.5 * fsin(fk * X + (0.3 + 0.1 * k) * t + 5 * n);
+      c[3 * k + 2] = 0.6 + 0.4 * fsin(1.3 * fk * X + (0.25 + 0.08 * k) * t);
+    }
+  });
   for (int k = 0; k < 4; ++k) {
-    double fk = 12 + 4 * k;
-    double n = 0.25 * fbm((0.8 + 0.3 * k) * X + (0.06 + 0.02 * k) * t, 3 * k);
+    const double n = col[3 * k];
     double d = v - (pre ? pre->base[static_cast<std::size_t>(k)] : 0.2 + 0.12 * k + 0.08 * fsin(2 * k + (0.14 + 0.05 * k) * t)) - n;
-    double w = clamp01(1 - 6 * d) * smooth(0, 0.35, d + 0.35) *
-               (0.5 + 0.5 * fsin(fk * X + (0.3 + 0.1 * k) * t + 5 * n)) *
-               (0.6 + 0.4 * fsin(1.3 * fk * X + (0.25 + 0.08 * k) * t)) * (0.5 + 0.5 / (k + 1));
+    double w = clamp01(1 - 6 * d) * smooth(0, 0.35, d + 0.35) * col[3 * k + 1] * col[3 * k + 2] * (0.5 + 0.5 / (k + 1));
     double h = clamp01(d + 0.1);
     double low = clamp01(1 - 2 * h), mid = clamp01(1 - 2 * std::fabs(2 * h - 0.5)), high = clamp01(2 * h - 0.3);
     if (tint) {
