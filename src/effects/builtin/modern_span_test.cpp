@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "effects/builtin/modern_chain.h"
@@ -111,6 +112,36 @@ TEST(ModernSpan, RouterHandsRunsToTheKernels) {
                                               in.inten, in.aspect, c);
         ASSERT_TRUE(same(got[i], want)) << id << " point " << i << " consts " << (&k - consts);
       }
+    }
+  }
+}
+
+// The looks that keep their columns' values per worker answer the same whatever a worker painted before:
+// frames, scales and aspects interleaved point by point on one thread against each point on a fresh one.
+TEST(ModernSpan, ColumnMemoAnswersAsComputingAnew) {
+  struct Ask {
+    double u, v, t, scale, aspect;
+  };
+  std::vector<Ask> asks;
+  for (double u : {0.0, 0.1, 0.1 + 1e-16, 0.5, 0.99, 1.0, -0.25, kNaN}) {
+    for (double t : {0.0, 3.3, 3.3 + 1.0 / 60}) {
+      for (double scale : {1.0, 1.6}) asks.push_back({u, 0.3 + 0.1 * t, t, scale, scale > 1 ? 1.0 : 16.0 / 9});
+    }
+  }
+  for (const char* id : {"m2-aurora", "m-spectral"}) {
+    const modernRoute route = modernRouteOf(id);
+    auto paint = [&](const Ask& k) {
+      const fxCtx ctx;
+      return fxModernLivePlanned(route, {id, k.u, k.v, k.t, rgb{}, rgb{0.1f, 0.2f, 0.5f}, k.scale, 1, k.aspect, kNow},
+                                 ctx)
+          .c;
+    };
+    std::vector<rgb> interleaved;
+    for (const Ask& k : asks) interleaved.push_back(paint(k));
+    for (std::size_t i = 0; i < asks.size(); ++i) {
+      rgb fresh;
+      std::thread([&] { fresh = paint(asks[i]); }).join();
+      ASSERT_TRUE(same(interleaved[i], fresh)) << id << " ask " << i;
     }
   }
 }
