@@ -60,11 +60,15 @@ __attribute__((target_clones("avx2", "default"))) void tunnel(const SpanIn& in, 
     centre(in, s, n, g);
     for (int i = 0; i < n; ++i) L[i] = std::log(g.r[i] + 0.0001);
     angleCells(g.yc, g.xc, n, [&](int i, double th) { return 4 * (0.6 * th + 1.4 * L[i] - t12); }, at);
-    rgb* o = out + s;
+    double w[kChunk];
+    for (int i = 0; i < n; ++i) w[i] = sinTable[static_cast<std::size_t>(at[i] & 8191)];
+    float mixBy[kChunk], scaleBy[kChunk];
     for (int i = 0; i < n; ++i) {
-      const double w = sinTable[static_cast<std::size_t>(at[i] & 8191)];
-      o[i] = in.c1.mix(in.c2, f32(0.5 + 0.5 * w)).scale(f32(smooth(-2.2, 0.5, L[i]) * a15 * in.inten));
+      mixBy[i] = f32(0.5 + 0.5 * w[i]);
+      scaleBy[i] = f32(smooth(-2.2, 0.5, L[i]) * a15 * in.inten);
     }
+    rgb* o = out + s;
+    for (int i = 0; i < n; ++i) o[i] = in.c1.mix(in.c2, mixBy[i]).scale(scaleBy[i]);
   }
 }
 
