@@ -26,7 +26,7 @@ const fxClock kNow = fxClock(std::chrono::seconds(1'797'476'400));
 bool same(rgb a, rgb b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Every effect with a span kernel.
-const char* const kSpanIds[] = {"m-tunnel"};
+const char* const kSpanIds[] = {"m-tunnel", "m-frost"};
 
 // A dense grid over the surface and a margin around it (more than one kernel chunk), then the awkward points.
 std::vector<std::array<double, 2>> points() {

@@ -72,11 +72,43 @@ __attribute__((target_clones("avx2", "default"))) void tunnel(const SpanIn& in, 
   }
 }
 
+// m-frost: its three noise fields a chunk at a time.
+__attribute__((target_clones("avx2", "default"))) void frost(const SpanIn& in, const fxCtx& c, rgb* out) {
+  const double am = fxEffectiveAudioMul(c), a10 = 1 + (am - 1) * 0.1;
+  const double gr = 0.3 + 0.7 * smooth(0, 0.55, fract(in.t / 24));
+  const double flicker = 0.5 + 0.5 * fsin(0.7 * in.t);
+  const rgb m = in.c2.mix(in.c1, 0.5f);
+  double X[kChunk], Y[kChunk], px[kChunk], py[kChunk], rim[kChunk], grain[kChunk], fine[kChunk];
+  for (int s = 0; s < in.n; s += kChunk) {
+    const int n = std::min(kChunk, in.n - s);
+    const double* u = in.u + s;
+    const double* v = in.v + s;
+    for (int i = 0; i < n; ++i) X[i] = u[i] * in.aspect * in.scale, Y[i] = v[i] * in.scale;
+    for (int i = 0; i < n; ++i) px[i] = 3 * X[i] + 9, py[i] = 3 * Y[i];
+    fbmSpan(px, py, n, rim);
+    for (int i = 0; i < n; ++i) px[i] = 5 * X[i], py[i] = 5 * Y[i];
+    fbmSpan(px, py, n, grain);
+    for (int i = 0; i < n; ++i) px[i] = 14 * X[i], py[i] = 14 * Y[i];
+    fbmSpan(px, py, n, fine);
+    rgb* o = out + s;
+    for (int i = 0; i < n; ++i) {
+      const double e = std::min(std::min(u[i], 1 - u[i]) * in.aspect, std::min(v[i], 1 - v[i]));
+      const double cover = smooth(gr + 0.05, gr - 0.15, e + 0.18 * rim[i]);
+      const double k = smooth(0.55, 0.9, 1 - std::fabs(2 * grain[i] - 1) + 0.25 * fine[i]) * a10 * cover;
+      rgb col = in.c2.mix(m, f32(clamp01(1.2 * k)));
+      const double sp = hash2(truncToI64(90 * X[i]), truncToI64(90 * Y[i])) >= 0.996 ? 1 : 0;
+      col = col.mix(in.c1, f32(clamp01(sp * k * flicker)));
+      o[i] = col.scale(f32(in.inten));
+    }
+  }
+}
+
 }  // namespace
 
 bool modernSpan(modernFx fx, const SpanIn& in, const fxCtx& ctx, rgb* out) {
   switch (fx) {
     case modernFx::Tunnel: tunnel(in, ctx, out); return true;
+    case modernFx::Frost: frost(in, ctx, out); return true;
     default: return false;
   }
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 
 #include "base/math_constants.h"
 #include "effects/core/fx_math.h"
@@ -74,6 +75,84 @@ inline fsinCell fsinCellWide(double x) {
   const double frac = turns - whole;
   const double at = frac * 8192 + 0.5;
   return {whole, static_cast<std::int32_t>(at == at ? at : 0)};
+}
+
+// fbm(x[i], y[i]) for i < n into out, bit for bit: the lattice corners of every octave are taken in 32-bit
+// lanes (the hash reads only the low 32 bits of a corner) where every coordinate of the octave lies within
+// +-2^31, and the scalar fbm answers the other pixels. Each step is a loop of one lane width, so it
+// vectorises. n is at most kFbmSpan.
+inline constexpr int kFbmSpan = 256;
+
+namespace spanmath {
+
+inline bool laneRange(double v) { return std::fabs(v) < 2147483647.0; }
+
+// floor(v) for |v| < 2^52, by rounding through 2^52.
+inline double floorLanes(double v) {
+  const double big = std::copysign(4503599627370496.0, v);
+  const double near = (v + big) - big;
+  return near > v ? near - 1 : near;
+}
+
+// One octave of vnoise at scale k (the coordinates x * k, y * k, as fbm forms them): sums into acc with
+// weight w in fbm's order.
+inline void octaveLanes(const double* x, const double* y, int n, double k, double w, bool first, double* acc) {
+  double sx[kFbmSpan], sy[kFbmSpan];
+  std::int32_t xi[kFbmSpan], yi[kFbmSpan];
+  for (int i = 0; i < n; ++i) {
+    const double X = k == 1 ? x[i] : x[i] * k, Y = k == 1 ? y[i] : y[i] * k;
+    const double x0 = floorLanes(X), y0 = floorLanes(Y);
+    const double fx = X - x0, fy = Y - y0;
+    sx[i] = fx * fx * (3 - 2 * fx);
+    sy[i] = fy * fy * (3 - 2 * fy);
+    xi[i] = static_cast<std::int32_t>(x0);
+    yi[i] = static_cast<std::int32_t>(y0);
+  }
+  std::int32_t ha[kFbmSpan], hb[kFbmSpan], hc[kFbmSpan], hd[kFbmSpan];
+  auto hash = [](std::uint32_t a, std::uint32_t b) {
+    std::uint32_t h = a * 374761393u + b * 668265263u;
+    h ^= h >> 13;
+    h *= 1274126177u;
+    h ^= h >> 16;
+    return static_cast<std::int32_t>(h & 0xFFFFFFu);
+  };
+  for (int i = 0; i < n; ++i) {
+    const auto X0 = static_cast<std::uint32_t>(xi[i]), Y0 = static_cast<std::uint32_t>(yi[i]);
+    ha[i] = hash(X0, Y0);
+    hb[i] = hash(X0 + 1, Y0);
+    hc[i] = hash(X0, Y0 + 1);
+    hd[i] = hash(X0 + 1, Y0 + 1);
+  }
+  const double unit = 1.0 / 16777216.0;
+  for (int i = 0; i < n; ++i) {
+    const double a = static_cast<double>(ha[i]) * unit, b = static_cast<double>(hb[i]) * unit;
+    const double c = static_cast<double>(hc[i]) * unit, d = static_cast<double>(hd[i]) * unit;
+    const double v = ((a + (b - a) * sx[i]) * (1 - sy[i]) + (c + (d - c) * sx[i]) * sy[i]) * w;
+    acc[i] = first ? v : acc[i] + v;
+  }
+}
+
+}  // namespace spanmath
+
+inline void fbmSpan(const double* x, const double* y, int n, double* out) {
+  using namespace spanmath;
+  if (n <= 0) return;
+  std::int64_t scalar[kFbmSpan];  // as wide as the coordinates, so the flags vectorise with them
+  double X[kFbmSpan], Y[kFbmSpan];
+  for (int i = 0; i < n; ++i) {
+    // The largest octave's coordinates bound the others (NaN fails every test); a pixel left to the scalar
+    // form computes on 0 here, so no conversion goes out of range.
+    const bool lanes = laneRange(x[i] * 8.3) & laneRange(y[i] * 8.3) & laneRange(x[i]) & laneRange(y[i]);
+    scalar[i] = lanes ? 0 : 1;
+    X[i] = lanes ? x[i] : 0.0, Y[i] = lanes ? y[i] : 0.0;
+  }
+  octaveLanes(X, Y, n, 1, 0.5, true, out);
+  octaveLanes(X, Y, n, 2.03, 0.25, false, out);
+  octaveLanes(X, Y, n, 4.1, 0.125, false, out);
+  octaveLanes(X, Y, n, 8.3, 0.0625, false, out);
+  for (int i = 0; i < n; ++i) {
+    if (scalar[i]) out[i] = fbm(x[i], y[i]);
+  }
 }
 
 }  // namespace lw

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -62,6 +64,31 @@ TEST(FxSpanMath, WideCellEqualsTheSineTableCell) {
     EXPECT_EQ(got.at, want.at) << x;
     EXPECT_TRUE(got.turns == want.turns || (std::isnan(got.turns) && std::isnan(want.turns))) << x;
     EXPECT_EQ(sinTable[static_cast<std::size_t>(got.at & 8191)], fsin(x)) << x;
+  }
+}
+
+// The span fbm is fbm bit for bit: on a dense grid, on lattice lines, around the ends of the 32-bit lanes
+// (where a pixel goes to the scalar form), and at -0, NaN, infinities and huge values.
+TEST(FxSpanMath, FbmSpanEqualsFbm) {
+  std::vector<double> xs, ys;
+  for (int j = -40; j <= 40; ++j) {
+    for (int i = -60; i <= 60; ++i) xs.push_back(i * 0.173 - 0.05), ys.push_back(j * 0.219 + 0.011);
+  }
+  const double lane = 2147483647.0 / 8.3;
+  for (double v : {0.0, -0.0, 1.0, -1.0, 0.5, -0.5, 3.0, -3.0, 1e-300, lane, -lane, std::nextafter(lane, 0.0),
+                   std::nextafter(lane, 1e300), 2147483647.0, 2147483648.0, -2147483649.0, 1e15, 0x1p52, -0x1p53,
+                   1e300, kNaN, kInf, -kInf}) {
+    for (double w : {0.25, -7.75, 0.0, lane * 0.999, kNaN}) xs.push_back(v), ys.push_back(w), xs.push_back(w), ys.push_back(v);
+  }
+  std::vector<double> got(kFbmSpan);
+  for (std::size_t s = 0; s < xs.size(); s += kFbmSpan) {
+    const int n = static_cast<int>(std::min<std::size_t>(kFbmSpan, xs.size() - s));
+    fbmSpan(&xs[s], &ys[s], n, got.data());
+    for (int i = 0; i < n; ++i) {
+      const double want = fbm(xs[s + i], ys[s + i]);
+      ASSERT_TRUE(std::memcmp(&got[i], &want, sizeof want) == 0 || (std::isnan(got[i]) && std::isnan(want)))
+          << xs[s + i] << "," << ys[s + i] << " got " << got[i] << " want " << want;
+    }
   }
 }
 
