@@ -180,8 +180,8 @@ bool fxModernSpanCoded(std::uint32_t code, const SpanIn& in, const fxCtx& ctx, r
     case modernDest::Link4:
     case modernDest::Link5:
     case modernDest::Link6:
-    case modernDest::Link7:
-    case modernDest::M8Live: return modernSpan(r.fx, in, ctx, out);
+    case modernDest::Link7: return modernSpan(r.fx, in, ctx, out);
+    case modernDest::M8Live: return modernSpan8(r.fx, in, ctx, out);
     default: return false;
   }
 }

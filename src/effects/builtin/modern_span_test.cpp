@@ -26,7 +26,7 @@ const fxClock kNow = fxClock(std::chrono::seconds(1'797'476'400));
 bool same(rgb a, rgb b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Every effect with a span kernel.
-const char* const kSpanIds[] = {"m-tunnel", "m-frost"};
+const char* const kSpanIds[] = {"m-tunnel", "m-frost", "m2-deepspace"};
 
 // A dense grid over the surface and a margin around it (more than one kernel chunk), then the awkward points.
 std::vector<std::array<double, 2>> points() {
@@ -42,13 +42,37 @@ std::vector<std::array<double, 2>> points() {
 
 struct Consts {
   double t, scale, inten, aspect;
-  bool audio;  // live audio levels in the context
+  int room;  // 0: an empty context; 1: live audio levels; 2: a night photo's tags, room depth left of centre
+             // and a window outline
 };
 
-const Consts kConsts[] = {{0, 1, 1, 16.0 / 9, false},       {3.3, 1, 1, 16.0 / 9, true},
-                          {-7.45, 0.7, 0.35, 4.0 / 3, false}, {4.2e8, 1.6, 1, 1, false},
-                          {1234.56, 1, 2.5, 0.5, true},       {kNaN, 1, 1, 16.0 / 9, false},
-                          {1, kInf, kNaN, 1e300, false},      {-kInf, 1e-300, -1, 0, true}};
+const Consts kConsts[] = {{0, 1, 1, 16.0 / 9, 0},        {3.3, 1, 1, 16.0 / 9, 1},   {3.3, 1, 1, 16.0 / 9, 2},
+                          {-7.45, 0.7, 0.35, 4.0 / 3, 2}, {4.2e8, 1.6, 1, 1, 0},      {1234.56, 1, 2.5, 0.5, 1},
+                          {kNaN, 1, 1, 16.0 / 9, 0},      {1, kInf, kNaN, 1e300, 2},  {-kInf, 1e-300, -1, 0, 1}};
+
+// The context of a Consts row.
+fxCtx roomOf(int room) {
+  static const fxTags night = [] {
+    fxTags t;
+    t.Roles = {"photo"};
+    t.Themes = {"night"};
+    return t;
+  }();
+  fxCtx ctx;
+  if (room == 1) {
+    ctx.Audio.HasAudio = true;
+    ctx.Audio.Bass = 0.7, ctx.Audio.Mid = 0.2, ctx.Audio.BeatPulse = 0.9;
+  } else if (room == 2) {
+    ctx.Tags = &night;
+    ctx.DepthAt.fn = [](const void*, double u, double, fxDepthSample& s) {
+      s = fxDepthSample{0.4, 0.0, 0.6, 0.8, true};
+      return u < 0.5;
+    };
+    static const std::vector<fxOutline> window{fxOutline{{}, "window", 0.2, 0.1, 0.6, 0.5}};
+    ctx.Layout = window;
+  }
+  return ctx;
+}
 
 TEST(ModernSpan, KernelEqualsPerPixel) {
   const std::vector<std::array<double, 2>> pts = points();
@@ -61,11 +85,7 @@ TEST(ModernSpan, KernelEqualsPerPixel) {
     for (const Consts& k : kConsts) {
       for (const auto& [c1, c2] : {std::pair{rgb{0.9f, 0.6f, 0.3f}, rgb{0.1f, 0.2f, 0.5f}},
                                    std::pair{rgb{}, rgb{1e30f, -2, static_cast<float>(kNaN)}}}) {
-        fxCtx ctx;
-        if (k.audio) {
-          ctx.Audio.HasAudio = true;
-          ctx.Audio.Bass = 0.7, ctx.Audio.Mid = 0.2, ctx.Audio.BeatPulse = 0.9;
-        }
+        fxCtx ctx = roomOf(k.room);
         modernSurfacePrep prep;
         modernPrepareSurface(id, k.t, k.scale, k.aspect, kNow, ctx, prep);
         SpanIn in;
