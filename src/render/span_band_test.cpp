@@ -4,22 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
 #include "effects/builtin/modern_chain.h"
 #include "render/frame.h"
 #include "render/renderer.h"
+#include "testing/one_surface_scene.h"
 
 namespace lw {
 namespace {
-
-std::uint64_t hashOf(const std::vector<std::uint8_t>& b) {
-  std::uint64_t h = 1469598103934665603ull;
-  for (std::uint8_t c : b) h = (h ^ c) * 1099511628211ull;
-  return h;
-}
 
 struct EffectCase {
   const char* name;
@@ -46,35 +40,21 @@ TEST(SpanBand, EffectFramesKeepTheirHashes) {
   };
   for (const EffectCase& c : cases) {
     SCOPED_TRACE(c.name);
-    auto proj = std::make_shared<Project>();
-    proj->map.mode = "identity";
-    proj->map.projRes = {640, 360};
-    proj->output.brightness = proj->output.gamma = 1;
-    Surface s;
-    s.id = s.name = "wall";
-    s.cls = "wall";
-    s.poly = c.poly;
-    s.feather = c.feather;
-    s.brightness = c.brightness;
-    s.opacity = c.opacity;
-    proj->surfaces = std::vector<Surface>{s};
     Assign a;
     a.type = "fx";
     a.id = c.id;
     a.c1 = "#e08040";
     a.c2 = "#102050";
-    Scene sc;
-    sc.id = "s";
-    sc.duration = 60;
-    sc.assign = std::map<std::string, Assign>{{"wall", a}};
-    auto r = newRenderer(proj, "");
+    const testing::OneSurfaceScene one =
+        testing::oneSurfaceScene({"wall", c.poly, "wall", c.feather, c.brightness, c.opacity}, a, 640, 360);
+    auto r = newRenderer(one.project, "");
     r->exportVirtual = true;
-    std::uint64_t h = 1469598103934665603ull;
+    std::uint64_t h = testing::kFnvStart;
     for (int i = 0; i < 3; ++i) {
       Frame f = newFrame(640, 360);
       for (std::size_t p = 0; p < f.Pix.size(); ++p) f.Pix[p] = static_cast<std::uint8_t>(p * 13 + 5);
-      r->RenderScene(sc, f, {}, 1 + i / 30.0, c.fade);
-      h = (h ^ hashOf(f.Pix)) * 1099511628211ull;
+      r->RenderScene(one.scene, f, {}, 1 + i / 30.0, c.fade);
+      h = testing::fnvCombine(h, testing::fnvHash(f.Pix));
     }
     EXPECT_EQ(h, c.golden);
   }

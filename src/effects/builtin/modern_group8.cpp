@@ -29,6 +29,28 @@ double beer(double a, double b) {
   return std::exp(-a * b);
 }
 
+RgbD deepSpaceSky(double X, double Y, double t, double na, double nb, rgb c1, rgb c2) {
+  double R = 0.02 + 0.08 * na, G = 0.01 + 0.04 * nb, B = 0.03 + 0.12 * (0.4 * na + 0.6 * nb);
+  if (!(c2.r == 0 && c2.g == 0 && c2.b == 0)) {
+    R += 0.06 * c2.r * na, G += 0.04 * c2.g * nb, B += 0.07 * c2.b * (na + nb);
+  }
+  bool tint = !(c1.r == 0 && c1.g == 0 && c1.b == 0);
+  for (int k = 0; k < 4; ++k) {
+    double e = 0.004 * (1 + 0.6 * k) * t;
+    double sx = (28 + 14 * k) * X + e + 7.3 * k, sy = (28 + 14 * k) * Y - 0.4 * e + 3.1 * k;
+    double h = hash2(wrapAddI64(floorToI64(sx), 41 * k), wrapAddI64(floorToI64(sy), 67 * k));
+    if (!(h > 0.88)) continue;
+    double b = (h - 0.88) / 0.12 * (0.2 + 0.25 * k) * (0.7 + 0.3 * fsin((1.5 + 4 * h) * t + 30 * h));
+    double wt = std::exp(-(sq(fract(sx) - 0.5) + sq(fract(sy) - 0.5)) * (200 + 100 * k));
+    if (tint) {
+      R += b * c1.r * wt, G += b * c1.g * wt, B += b * c1.b * wt;
+    } else {
+      R += b * wt, G += b * (0.85 + 0.2 * h) * wt, B += b * (0.9 + 0.15 * h) * wt;
+    }
+  }
+  return {R, G, B};
+}
+
 namespace {
 
 using rgbD = RgbD;
@@ -303,28 +325,11 @@ rgb deepSpace(const P8& p) {
   const modernCall& a = p.a;
   double t = a.t, X = p.X, Y = p.Y, u = a.u, v = a.v;
   double na = fbm(0.6 * X + 0.007 * t, 0.6 * Y), nb = fbm(1.3 * X - 0.005 * t, 1.3 * Y + 0.6);
-  double R = 0.02 + 0.08 * na, G = 0.01 + 0.04 * nb, B = 0.03 + 0.12 * (0.4 * na + 0.6 * nb);
-  if (isSet(a.c2)) {
-    R += 0.06 * a.c2.r * na, G += 0.04 * a.c2.g * nb, B += 0.07 * a.c2.b * (na + nb);
-  }
-  bool tint = isSet(a.c1);
-  for (int k = 0; k < 4; ++k) {
-    double e = 0.004 * (1 + 0.6 * k) * t;
-    double sx = (28 + 14 * k) * X + e + 7.3 * k, sy = (28 + 14 * k) * Y - 0.4 * e + 3.1 * k;
-    double h = hash2(wrapAddI64(floorToI64(sx), 41 * k), wrapAddI64(floorToI64(sy), 67 * k));
-    if (!(h > 0.88)) continue;
-    double b = (h - 0.88) / 0.12 * (0.2 + 0.25 * k) * (0.7 + 0.3 * fsin((1.5 + 4 * h) * t + 30 * h));
-    double wt = std::exp(-(sq(fract(sx) - 0.5) + sq(fract(sy) - 0.5)) * (200 + 100 * k));
-    if (tint) {
-      R += b * a.c1.r * wt, G += b * a.c1.g * wt, B += b * a.c1.b * wt;
-    } else {
-      R += b * wt, G += b * (0.85 + 0.2 * h) * wt, B += b * (0.9 + 0.15 * h) * wt;
-    }
-  }
+  RgbD c = deepSpaceSky(X, Y, t, na, nb, a.c1, a.c2);
   double r = fhypot((u - 0.55) * a.aspect, 0.7 * (v - 0.35));
   double g = std::exp(-sq(r - 0.3) / 0.008) * 0.4 *
              fbm((4 * (0.5 + 0.5 * std::atan2(v - 0.35, (u - 0.55) * a.aspect)) + 2 * r) * a.scale, 0.003 * t);
-  return out(p, R + 0.45 * g, G + 0.35 * g, B + 0.65 * g);
+  return out(p, c.r + 0.45 * g, c.g + 0.35 * g, c.b + 0.65 * g);
 }
 
 rgb inkMarble(const P8& p) {

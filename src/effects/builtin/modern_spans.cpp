@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "effects/builtin/modern_chain.h"
+#include "effects/builtin/modern_group8.h"
 #include "effects/builtin/modern_shade.h"
 #include "effects/core/fx_span_math.h"
 
@@ -103,12 +104,9 @@ __attribute__((target_clones("avx2", "default"))) void frost(const SpanIn& in, c
   }
 }
 
-bool isSet(rgb c) { return !(c.r == 0 && c.g == 0 && c.b == 0); }
-
 // m2-deepspace: its two nebula fields and the glow ring's noise a chunk at a time.
 __attribute__((target_clones("avx2", "default"))) void deepSpace(const SpanIn& in, rgb* out) {
   const double t = in.t;
-  const bool tint = isSet(in.c1), dust = isSet(in.c2);
   double X[kChunk], Y[kChunk], px[kChunk], py[kChunk], na[kChunk], nb[kChunk], ring[kChunk], r[kChunk];
   for (int s = 0; s < in.n; s += kChunk) {
     const int n = std::min(kChunk, in.n - s);
@@ -127,25 +125,9 @@ __attribute__((target_clones("avx2", "default"))) void deepSpace(const SpanIn& i
     fbmSpan(px, py, n, ring);
     rgb* o = out + s;
     for (int i = 0; i < n; ++i) {
-      double R = 0.02 + 0.08 * na[i], G = 0.01 + 0.04 * nb[i], B = 0.03 + 0.12 * (0.4 * na[i] + 0.6 * nb[i]);
-      if (dust) {
-        R += 0.06 * in.c2.r * na[i], G += 0.04 * in.c2.g * nb[i], B += 0.07 * in.c2.b * (na[i] + nb[i]);
-      }
-      for (int k = 0; k < 4; ++k) {
-        double e = 0.004 * (1 + 0.6 * k) * t;
-        double sx = (28 + 14 * k) * X[i] + e + 7.3 * k, sy = (28 + 14 * k) * Y[i] - 0.4 * e + 3.1 * k;
-        double h = hash2(wrapAddI64(floorToI64(sx), 41 * k), wrapAddI64(floorToI64(sy), 67 * k));
-        if (!(h > 0.88)) continue;
-        double b = (h - 0.88) / 0.12 * (0.2 + 0.25 * k) * (0.7 + 0.3 * fsin((1.5 + 4 * h) * t + 30 * h));
-        double wt = std::exp(-(sq(fract(sx) - 0.5) + sq(fract(sy) - 0.5)) * (200 + 100 * k));
-        if (tint) {
-          R += b * in.c1.r * wt, G += b * in.c1.g * wt, B += b * in.c1.b * wt;
-        } else {
-          R += b * wt, G += b * (0.85 + 0.2 * h) * wt, B += b * (0.9 + 0.15 * h) * wt;
-        }
-      }
+      const RgbD c = deepSpaceSky(X[i], Y[i], t, na[i], nb[i], in.c1, in.c2);
       double g = std::exp(-sq(r[i] - 0.3) / 0.008) * 0.4 * ring[i];
-      o[i] = tone((R + 0.45 * g) * in.inten, (G + 0.35 * g) * in.inten, (B + 0.65 * g) * in.inten);
+      o[i] = tone((c.r + 0.45 * g) * in.inten, (c.g + 0.35 * g) * in.inten, (c.b + 0.65 * g) * in.inten);
     }
   }
 }
