@@ -1,0 +1,60 @@
+// Test support for the measuring stages: a stand-in for the pipeline's run wrapper (forwards every rig call
+// and refuses once the run is cancelled) and a small driver that calls stages 1 to 3 in the pipeline's order.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "calibration/vc/vc_camcoach.h"
+#include "calibration/vc/vc_decode.h"
+#include "calibration/vc/vc_hdr.h"
+#include "calibration/vc/vc_lut.h"
+#include "calibration/vc/vc_rig.h"
+
+namespace lw::testing {
+
+class FakeRunWrapper final : public vcRig {
+ public:
+  explicit FakeRunWrapper(vcRig& inner) : inner_(inner) {}
+
+  // Every later call is refused with vcErrRunStopped.
+  void cancel() { cancelled_ = true; }
+  // Cancels the run when the given number of further Capture calls have been made.
+  void cancelAfterCaptures(std::int64_t n) { cancelAt_ = captures_ + n; }
+  std::int64_t shows() const { return shows_; }
+  std::int64_t captures() const { return captures_; }
+  // Called with each frame before it is shown.
+  std::function<void(const vcFrame&)> onShow;
+
+  vcCamCaps Cam() override { return inner_.Cam(); }
+  Result<std::vector<vcImage>> Capture(const vcCapReq& req) override;
+  std::chrono::nanoseconds Latency() override { return inner_.Latency(); }
+  vcProjSize ProjSize() override { return inner_.ProjSize(); }
+  Status SetControl(vcCtl c, std::int64_t value, bool manual) override;
+  Status Show(const vcFrame& f) override;
+
+ private:
+  Status refusal() const;
+  vcRig& inner_;
+  std::atomic<bool> cancelled_{false};
+  std::int64_t shows_ = 0;
+  std::int64_t captures_ = 0;
+  std::int64_t cancelAt_ = -1;
+};
+
+// What stages 1 to 3 gave; Err holds the first stage error, Stage the stage (1..3) that gave it.
+struct StagesRun {
+  vcCoachResult Coach;
+  vcCaptureStats Capture;
+  std::optional<vcDecoder> Decoder;
+  std::optional<vcDecodeResult> Decode;
+  std::optional<vcLUTs> LUTs;
+  std::optional<Error> Err;
+  int Stage = 0;
+};
+
+StagesRun runStages(vcRig& rig, const vcCoachOpts& coachOpts, const vcCaptureOpts& captureOpts);
+
+}  // namespace lw::testing
