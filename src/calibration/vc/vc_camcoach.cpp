@@ -83,6 +83,12 @@ Status exposureStep(vcRig& rig, vcCoach& co, vcCoachResult& res, vcCtlLog line, 
       line.Note = format("accepted but not applied: %.0f-stop change gave %.2fx light (want %.1fx)", a - b, *ratio,
                          want);
       locked = false;
+      // The search ran against a control the camera ignores: what is in force is the camera's own exposure,
+      // which the frames report, and later pictures are expressed at that one.
+      auto f = co.grab(1, co.settle);
+      if (!f) return fail(f.error());
+      res.ExpLong = f->back().ExposureLog2;
+      res.ExpShort = res.ExpLong - 2;
     }
   }
   if (!locked) {

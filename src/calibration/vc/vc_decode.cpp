@@ -49,15 +49,17 @@ float vcY0(const std::vector<float>& values, std::int64_t i) {
   return (values[k] + values[k + 1] + values[k + 2]) / 3.0f;
 }
 
+bool vcRefPixelLit(float white, float black, const vcNoiseModel& noise, std::int64_t frames, double k) {
+  const double f = static_cast<double>(std::max<std::int64_t>(1, frames));
+  const double d = static_cast<double>(white) - static_cast<double>(black);
+  return d > 0 && d > k * std::sqrt((noise.Var(3, white) + noise.Var(3, black)) / f);
+}
+
 std::int64_t vcLitRefPixels(const std::vector<float>& white, const std::vector<float>& black,
                             const vcNoiseModel& noise, std::int64_t frames, double k) {
   const std::size_t n = std::min(white.size(), black.size());
-  const double f = static_cast<double>(std::max<std::int64_t>(1, frames));
   std::int64_t count = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double d = static_cast<double>(white[i]) - static_cast<double>(black[i]);
-    if (d > 0 && d > k * std::sqrt((noise.Var(3, white[i]) + noise.Var(3, black[i])) / f)) ++count;
-  }
+  for (std::size_t i = 0; i < n; ++i) count += vcRefPixelLit(white[i], black[i], noise, frames, k) ? 1 : 0;
   return count;
 }
 

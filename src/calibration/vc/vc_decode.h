@@ -22,6 +22,8 @@ float vcY(const vcImage& image, std::int64_t i);
 // The same on a bare three-channel value list.
 float vcY0(const std::vector<float>& values, std::int64_t i);
 
+// White stands above black by more than 0 and more than k noise deviations of the difference.
+bool vcRefPixelLit(float white, float black, const vcNoiseModel& noise, std::int64_t frames, double k);
 // Pixels whose white-minus-black grey stands above 0 and above k noise deviations of the difference.
 std::int64_t vcLitRefPixels(const std::vector<float>& white, const std::vector<float>& black,
                             const vcNoiseModel& noise, std::int64_t frames, double k);

@@ -29,6 +29,24 @@ void mergeMask(std::vector<bool>& into, const std::optional<std::vector<bool>>& 
   }
 }
 
+// Lit reference pixels whose four neighbours are lit too. Camera noise alone lifts about one pixel in a
+// thousand above the 3-sigma bar of an unlit picture, never a pixel together with all its neighbours;
+// projector light lands in patches.
+std::int64_t litPatchPixels(const std::vector<float>& w, const std::vector<float>& b, const vcNoiseModel& noise,
+                            std::int64_t frames, double k, std::int64_t W, std::int64_t H) {
+  if (vcLitRefPixels(w, b, noise, frames, k) == 0) return 0;
+  std::vector<std::uint8_t> lit(w.size(), 0);
+  for (std::size_t i = 0; i < w.size() && i < b.size(); ++i) lit[i] = vcRefPixelLit(w[i], b[i], noise, frames, k);
+  std::int64_t count = 0;
+  for (std::int64_t y = 1; y + 1 < H; ++y) {
+    for (std::int64_t x = 1; x + 1 < W; ++x) {
+      const std::size_t i = uz(y * W + x);
+      if (lit[i] && lit[i - 1] && lit[i + 1] && lit[i - uz(W)] && lit[i + uz(W)]) ++count;
+    }
+  }
+  return count;
+}
+
 std::vector<float> greyMeans(const vcImage& im) {
   std::vector<float> y(uz(im.W * im.H));
   for (std::int64_t i = 0; i < im.W * im.H; ++i) y[uz(i)] = vcY(im, i);
@@ -194,7 +212,7 @@ Result<vcDecoder> GeometryRun::run(vcRig& rig) {
   if (auto st = add(white_, w.Img); !st) return fail(st.error());
   wMeans_ = greyMeans(w.Img);
   bMeans_ = greyMeans(b.Img);
-  if (vcLitRefPixels(wMeans_, bMeans_, coach_.Noise, eng_.n, dec_->K) == 0) return fail(kNoLight);
+  if (litPatchPixels(wMeans_, bMeans_, coach_.Noise, eng_.n, dec_->K, b.Img.W, b.Img.H) == 0) return fail(kNoLight);
   sat_.assign(uz(b.Img.W * b.Img.H), false);
 
   const auto count = static_cast<std::int64_t>(list.size());

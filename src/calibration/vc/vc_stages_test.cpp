@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "base/math_constants.h"
 
 #include "calibration/vc/vc_sim_named.h"
 #include "calibration/vc/vc_sim_rig.h"
+#include "calibration/vc/vc_stage_json.h"
 #include "testing/vc_stage_run.h"
 
 namespace lw {
@@ -53,11 +60,12 @@ std::vector<bool> interiorMask(const vcSimTruth& t) {
   return m;
 }
 
-Accuracy cam2projAccuracy(const vcSimRig& rig, const vcLUTs& l) {
+Accuracy cam2projAccuracy(const vcSimRig& rig, const vcLUTs& l, std::int64_t maxRow = -1) {
   const vcSimTruth& t = rig.Truth();
   const std::vector<bool> m = interiorMask(t);
+  const std::int64_t rows = maxRow < 0 ? t.H : maxRow;
   std::vector<double> err;
-  for (std::int64_t k = 0; k < t.W * t.H; ++k) {
+  for (std::int64_t k = 0; k < rows * t.W; ++k) {
     const float* c = &l.Cam2Proj->Data[uz(3 * k)];
     if (!m[uz(k)] || !(c[2] > 0)) continue;
     err.push_back(std::hypot(c[0] - t.U[uz(k)], c[1] - t.V[uz(k)]));
@@ -65,21 +73,270 @@ Accuracy cam2projAccuracy(const vcSimRig& rig, const vcLUTs& l) {
   return summarize(err);
 }
 
-TEST(VcStagesExperiment, DefaultRoomTestSize) {
-  vcSimRig rig(vcNamedRigConfig(vcNamedRig::DefaultRoom, false));
+// The tables that a perfect decode (the simulator's truth) gives.
+vcLUTs truthLUTs(const vcSimRig& rig) {
+  const vcSimTruth& t = rig.Truth();
+  vcDecodeResult d;
+  d.W = t.W;
+  d.H = t.H;
+  const std::size_t n = uz(t.W * t.H);
+  d.U = t.U;
+  d.V = t.V;
+  d.Conf.assign(n, 0.0f);
+  d.Flags.assign(n, 0);
+  d.Albedo.assign(3 * n, 0.0f);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!t.Lit[k]) continue;
+    d.Conf[k] = 1;
+    d.Flags[k] = vcFlagLit | vcFlagValid;
+  }
+  const vcSimConfig c = rig.Config();
+  return vcBuildLUTs(d, c.ProjW, c.ProjH, 0, 0, 0);
+}
+
+// How much worse our projector-to-camera table is than the one built from the truth: RMS camera-pixel error
+// of each at the projector pixels both cover, away from depth edges, against the true camera position.
+double proj2camExcess(vcSimRig& rig, const vcLUTs& ours, double* worst) {
+  const vcLUTs ideal = truthLUTs(rig);
+  const vcSimTruth& t = rig.Truth();
+  const std::vector<bool> interior = interiorMask(t);
+  const vcSimLens P = rig.ProjLens(), C = rig.CamLens();
+  const vcSimConfig c = rig.Config();
+  std::vector<double> a, b;
+  for (std::int64_t l = 0; l < c.ProjH; l += 2) {
+    for (std::int64_t k = 0; k < c.ProjW; k += 2) {
+      const std::size_t j = uz(l * c.ProjW + k);
+      const float* p = &ours.Proj2Cam->Data[4 * j];
+      const float* q = &ideal.Proj2Cam->Data[4 * j];
+      if (!(p[2] > 0) || !(q[2] > 0)) continue;
+      const vcSimRay r = P.Ray(static_cast<double>(k), static_cast<double>(l));
+      const auto [hit, ok] = rig.Scene().Cast(r.O, r.D);
+      if (!ok) continue;
+      const vcSimProjection cp = C.Project(hit.P);
+      const std::int64_t cx = std::llround(cp.U), cy = std::llround(cp.V);
+      if (!cp.Ok || cx < 0 || cy < 0 || cx >= t.W || cy >= t.H || !interior[uz(cy * t.W + cx)]) continue;
+      a.push_back(std::hypot(p[0] - cp.U, p[1] - cp.V));
+      b.push_back(std::hypot(q[0] - cp.U, q[1] - cp.V));
+    }
+  }
+  const Accuracy A = summarize(a), B = summarize(b);
+  if (worst) *worst = A.worst;
+  return A.rms - B.rms;
+}
+
+// Fewer measuring frames where a test looks only at what follows the coach.
+vcCoachOpts fastCoach() {
+  vcCoachOpts o;
+  o.SkipFocus = true;
+  o.Toggles = 2;
+  o.NoiseFrames = 4;
+  o.CRFExposures = 3;
+  return o;
+}
+
+// Stages 1 to 3 on a named rig at test size with noise, dropped frames, exposure drift and lamp warm-up.
+void checkAccuracy(vcNamedRig named, bool mjpeg) {
+  vcSimConfig cfg = vcNamedRigConfig(named, false);
+  cfg.MJPEG = mjpeg;
+  cfg.Faults.DropProb = 0.05;
+  cfg.Faults.AEDrift = true;
+  cfg.Faults.LampWarmup = true;
+  vcSimRig rig(cfg);
   testing::FakeRunWrapper run(rig);
-  const auto t0 = std::chrono::steady_clock::now();
-  testing::StagesRun r = testing::runStages(run, {}, {});
-  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  ASSERT_FALSE(r.Err) << r.Err->message();
+  const testing::StagesRun r = testing::runStages(run, {}, {});
+  ASSERT_FALSE(r.Err) << "stage " << r.Stage << ": " << r.Err->message();
   const Accuracy a = cam2projAccuracy(rig, *r.LUTs);
-  std::printf("secs %.1f settle %lld exp %.3f ratio %.3f lit %.4f truthlit %.4f focus %lld fpp %lld refEvery %lld\n", secs,
-              (long long)r.Coach.SettleFrames, (double)r.Coach.ExpLong, r.Coach.ExposureRatio, r.Coach.LitFraction,
-              0.0, (long long)r.Coach.FocusValue, (long long)r.Coach.FramesPerPat, (long long)r.Capture.RefEvery);
-  std::printf("rms %.4f median %.4f worst %.4f n %lld covered %.4f valid %lld lit %lld\n", a.rms, a.median, a.worst,
-              (long long)a.n, r.LUTs->Covered, (long long)r.Decode->Stats.Valid, (long long)r.Decode->Stats.Lit);
-  for (const auto& n : r.Coach.Notes) std::printf("note: %s\n", n.c_str());
-  for (const auto& c : r.Coach.Controls) std::printf("ctl %s %s want %lld read %lld %s\n", c.Ctl.c_str(), c.Status.c_str(), (long long)c.Want, (long long)c.Read, c.Note.c_str());
+  double worstP2C = 0;
+  const double excess = proj2camExcess(rig, *r.LUTs, &worstP2C);
+  ::testing::Test::RecordProperty("rms_px", std::to_string(a.rms));
+  ::testing::Test::RecordProperty("median_px", std::to_string(a.median));
+  ::testing::Test::RecordProperty("worst_px", std::to_string(a.worst));
+  ::testing::Test::RecordProperty("excess_px", std::to_string(excess));
+  std::printf("%s mjpeg %d: Cam2Proj rms %.4f median %.4f worst %.3f over %lld px; Proj2Cam excess %.4f worst %.3f; "
+              "covered %.3f; lamp corr %.4f gain corr %.4f\n",
+              std::string(vcNamedRigName(named)).c_str(), mjpeg, a.rms, a.median, a.worst,
+              static_cast<long long>(a.n), excess, worstP2C, r.LUTs->Covered, r.Capture.MaxLampCorr,
+              r.Capture.MaxGainCorr);
+  EXPECT_GT(a.n, rig.Truth().W * rig.Truth().H / 4);
+  EXPECT_LE(a.rms, 0.25);
+  EXPECT_LE(excess, 0.5);
+  // The lamp warms up and the exposure wanders: both are measured and corrected, the references dense.
+  EXPECT_TRUE(r.Coach.Stability.CamDrift);
+  EXPECT_EQ(r.Capture.RefEvery, 6);
+  EXPECT_GT(r.Capture.MaxLampCorr, 0.005);
+  EXPECT_GT(r.LUTs->Covered, 0.05);
+}
+
+TEST(VcStages, DefaultRoomAccuracy) { checkAccuracy(vcNamedRig::DefaultRoom, false); }
+TEST(VcStages, CornerAndBoxAccuracyWithMJPEG) { checkAccuracy(vcNamedRig::CornerAndBox, true); }
+
+// The sensor value behind code z under the simulated camera's response.
+double inverseResponse(double z) {
+  double lo = 0, hi = 1;
+  for (int i = 0; i < 80; ++i) {
+    const double mid = (lo + hi) / 2;
+    (vcSimTrueCRF(mid) * 255 < z ? lo : hi) = mid;
+  }
+  return (lo + hi) / 2;
+}
+
+std::string goldenPath() { return std::string(LW_SOURCE_DIR) + "/src/calibration/vc/testdata/coach_default_room.json"; }
+
+TEST(VcStages, CoachMeasuresTheCamera) {
+  // Without bounce light, so that the lit mask can be held against the pixels the projector lights directly.
+  vcSimConfig cfg = vcNamedRigConfig(vcNamedRig::DefaultRoom, false);
+  cfg.InterReflect = 0;
+  vcSimRig rig(cfg);
+  vcSetRowWorkersForTesting(4);
+  vcCoachResult res;
+  const Status st = vcRunCameraCoach(rig, {}, res);
+  vcSetRowWorkersForTesting(0);
+  ASSERT_TRUE(st) << st.error().message();
+  EXPECT_EQ(res.SettleFrames, 3);
+  ASSERT_EQ(res.Controls.size(), 8u);
+  EXPECT_EQ(res.Controls[6].Ctl, "exposure");
+  EXPECT_EQ(res.Controls[6].Status, "locked");
+  EXPECT_FALSE(res.FrozenAuto);
+  EXPECT_EQ(res.GradeCap, vcGradePrecise);
+  EXPECT_NEAR(res.ExposureRatio, 4, 0.4);
+  std::int64_t lit = 0;
+  for (bool b : rig.Truth().Lit) lit += b ? 1 : 0;
+  EXPECT_NEAR(res.LitFraction, static_cast<double>(lit) / static_cast<double>(rig.Truth().Lit.size()), 0.02);
+  EXPECT_TRUE(res.FocusLocked);
+  EXPECT_NEAR(static_cast<double>(res.FocusValue), 140, 4);
+  ASSERT_TRUE(res.CRF);
+  EXPECT_EQ(res.CRF->Method, "debevec");
+  // Light is what lies above the camera's black pedestal.
+  const double ped = cfg.Pedestal, top = inverseResponse(255) - ped;
+  for (int c = 0; c < 3; ++c) {
+    for (int z = 60; z <= 250; ++z) {
+      const double want = (inverseResponse(z) - ped) / top;
+      ASSERT_NEAR(res.CRF->Lin[uz(c)][uz(z)] / want, 1, 0.05) << "channel " << c << " code " << z;
+    }
+  }
+  EXPECT_GE(res.FramesPerPat, 2);
+  EXPECT_LE(res.FramesPerPat, 8);
+  EXPECT_FALSE(res.Stability.CamDrift);
+  EXPECT_FALSE(res.Stability.LampDrift);
+
+  auto text = json::marshal(res, {.indent = 1});
+  ASSERT_TRUE(text) << text.error().message();
+  if (std::getenv("LW_WRITE_GOLDEN")) std::ofstream(goldenPath()) << *text;
+  std::ifstream in(goldenPath());
+  std::stringstream golden;
+  golden << in.rdbuf();
+  EXPECT_EQ(*text, golden.str());
+}
+
+// Coach runs on a camera with one fault each: what the coach concludes and how geometry capture follows.
+TEST(VcStages, CameraFaults) {
+  {
+    vcSimConfig cfg = vcNamedRigConfig(vcNamedRig::DefaultRoom, false);
+    cfg.Faults.IgnoreExposure = true;
+    vcSimRig rig(cfg);
+    testing::FakeRunWrapper run(rig);
+    vcCoachResult res;
+    ASSERT_TRUE(vcRunCameraCoach(run, fastCoach(), res));
+    EXPECT_EQ(res.Controls[6].Status, "ignored");
+    EXPECT_TRUE(res.Controls[6].Note.starts_with("accepted but not applied: 2-stop change gave "));
+    EXPECT_TRUE(res.FrozenAuto);
+    EXPECT_EQ(res.GradeCap, vcGradeGood);
+    EXPECT_EQ(res.FramesPerPat % 3, 0);
+    EXPECT_GE(res.FramesPerPat, 6);
+    EXPECT_EQ(res.CRF->Method, "srgb-assumed");
+    // Geometry capture follows with three times the frames and a reference every 3 patterns; the run is
+    // cancelled a little way in and ends with the wrapper's refusal.
+    run.cancelAfterCaptures(40);
+    vcCaptureStats st;
+    auto d = vcRunGeometryCapture(run, &res, {}, st);
+    ASSERT_FALSE(d);
+    EXPECT_TRUE(errorIs(d.error(), vcErrRunStopped));
+    EXPECT_EQ(st.RefEvery, 3);
+    EXPECT_EQ(st.FramesPerPat, res.FramesPerPat);
+    EXPECT_GT(st.DriftRefs, 0);
+  }
+  {
+    vcSimConfig cfg = vcNamedRigConfig(vcNamedRig::DefaultRoom, false);
+    cfg.NotOffered[vcCtlExposure] = true;
+    vcSimRig rig(cfg);
+    vcCoachResult res;
+    ASSERT_TRUE(vcRunCameraCoach(rig, fastCoach(), res));
+    EXPECT_EQ(res.Controls[6].Status, "not offered");
+    EXPECT_TRUE(res.FrozenAuto);
+    EXPECT_TRUE(std::isnan(res.ExpLong));
+    EXPECT_TRUE(std::isnan(res.ExpShort));
+    auto text = json::marshal(res);
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("\"exp_long_log2\":null,\"exp_short_log2\":null"), std::string::npos);
+    EXPECT_NE(text->find("camera response assumed sRGB (exposure not settable)"), std::string::npos);
+  }
+  const struct {
+    bool ae, lamp;
+  } drift[] = {{true, false}, {false, true}};
+  for (const auto& d : drift) {
+    vcSimConfig cfg = vcNamedRigConfig(vcNamedRig::DefaultRoom, false);
+    cfg.Faults.AEDrift = d.ae;
+    cfg.Faults.LampWarmup = d.lamp;
+    vcSimRig rig(cfg);
+    vcCoachResult res;
+    ASSERT_TRUE(vcRunCameraCoach(rig, fastCoach(), res));
+    EXPECT_EQ(res.Stability.CamDrift, d.ae);
+    EXPECT_EQ(res.Stability.LampDrift, d.lamp);
+  }
+}
+
+TEST(VcStages, NoProjectorLightEndsStageTwo) {
+  for (const bool turnedAway : {false, true}) {
+    vcSimConfig cfg = vcNamedRigConfig(vcNamedRig::DefaultRoom, false);
+    if (turnedAway) {
+      cfg.CamPose = vcSimCameraTurned(100 * kPi / 180);
+    } else {
+      cfg.Faults.ProjectorOff = true;
+    }
+    vcSimRig rig(cfg);
+    testing::FakeRunWrapper run(rig);
+    vcCoachResult res;
+    ASSERT_TRUE(vcRunCameraCoach(run, fastCoach(), res));
+    const std::int64_t before = run.shows();
+    // Only flat black and white reference frames may follow the coach.
+    bool coded = false;
+    run.onShow = [&](const vcFrame& f) {
+      const bool flat = std::all_of(f.Pix.begin(), f.Pix.end(), [&](std::uint8_t b) { return b == f.Pix[0]; });
+      coded = coded || !flat || (f.Pix[0] != 0 && f.Pix[0] != 255);
+    };
+    vcCaptureStats st;
+    auto d = vcRunGeometryCapture(run, &res, {}, st);
+    ASSERT_FALSE(d);
+    EXPECT_EQ(d.error().message(),
+              "vc: no projector light reached the camera (0 lit pixels in the black/white reference) - check the "
+              "projector is on and pointed so its image lands inside the camera view, the lens is uncovered, and "
+              "the room light is not washing the pattern out; nothing was measured");
+    EXPECT_FALSE(coded) << "turned away " << turnedAway;
+    EXPECT_GE(run.shows() - before, 2);
+    EXPECT_EQ(run.shows() - before, 2 * (1 + st.PairRetries));
+    EXPECT_EQ(st.Patterns, 0);
+  }
+}
+
+TEST(VcStages, PersonWalkingThrough) {
+  vcSimConfig cfg = vcNamedRigConfig(vcNamedRig::DefaultRoom, false);
+  // The person walks slowly across the picture while coded patterns are captured between two drift references
+  // (the coach ends at frame 195; the second and third drift references fall near frames 590 and 815).
+  cfg.Faults.PersonFrom = 625;
+  cfg.Faults.PersonTo = 790;
+  vcSimRig rig(cfg);
+  testing::FakeRunWrapper run(rig);
+  const testing::StagesRun r = testing::runStages(run, fastCoach(), {});
+  ASSERT_FALSE(r.Err) << "stage " << r.Stage << ": " << r.Err->message();
+  EXPECT_GT(r.Capture.PairRetries, 0);
+  EXPECT_GT(r.Capture.Unresolved, 0);
+  // The person never reaches the top 13 % of the picture: there the decode keeps its accuracy.
+  const Accuracy a = cam2projAccuracy(rig, *r.LUTs, rig.Truth().H * 12 / 100);
+  std::printf("person: pair retries %lld unresolved %lld; rms above the person %.4f over %lld px\n",
+              static_cast<long long>(r.Capture.PairRetries), static_cast<long long>(r.Capture.Unresolved), a.rms,
+              static_cast<long long>(a.n));
+  EXPECT_GT(a.n, 1000);
+  EXPECT_LE(a.rms, 0.25);
 }
 
 }  // namespace
