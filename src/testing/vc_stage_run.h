@@ -12,6 +12,7 @@
 #include "calibration/vc/vc_hdr.h"
 #include "calibration/vc/vc_lut.h"
 #include "calibration/vc/vc_rig.h"
+#include "calibration/vc/vc_sim_rig.h"
 
 namespace lw::testing {
 
@@ -54,6 +55,23 @@ struct StagesRun {
   std::optional<Error> Err;
   int Stage = 0;
 };
+
+// Error summary in projector (or camera) pixels: RMS, median, worst and the number of pixels compared.
+struct Accuracy {
+  double rms = 0, median = 0, worst = 0;
+  std::int64_t n = 0;
+};
+Accuracy summarize(std::vector<double> err);
+// Camera pixels the projector lights directly, at least two pixels from any change of object or depth jump.
+std::vector<bool> interiorMask(const vcSimTruth& t);
+// Cam2Proj against the simulator's truth over interior pixels with confidence (rows above maxRow only when
+// it is not negative).
+Accuracy cam2projAccuracy(const vcSimRig& rig, const vcLUTs& l, std::int64_t maxRow = -1);
+// The tables a perfect decode (the simulator's truth) gives.
+vcLUTs truthLUTs(const vcSimRig& rig);
+// How much larger the RMS camera-pixel error of our projector-to-camera table is than that of the table built
+// from the truth, at the projector pixels both cover away from depth edges; worst gets our largest error.
+double proj2camExcess(const vcSimRig& rig, const vcLUTs& ours, double* worst);
 
 StagesRun runStages(vcRig& rig, const vcCoachOpts& coachOpts, const vcCaptureOpts& captureOpts);
 

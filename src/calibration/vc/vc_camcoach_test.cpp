@@ -7,6 +7,7 @@
 #include "calibration/vc/vc_sim_rig.h"
 #include "calibration/vc/vc_stage_json.h"
 #include "testing/vc_fake_rig.h"
+#include "testing/vc_stage_run.h"
 
 namespace lw {
 namespace {
@@ -220,6 +221,38 @@ TEST(VcCoachMeasures, Latency) {
     } else {
       EXPECT_EQ(res.LatencyFrames, std::vector<std::int64_t>(10, lat));
     }
+  }
+}
+
+// Wherever the run is cancelled, stages 1 and 2 end with the wrapper's refusal: no fallback (response curve,
+// frames per pattern) absorbs it.
+TEST(VcCoachStage, CancellationIsNeverSwallowed) {
+  std::int64_t total = 0;
+  {
+    FakeCamRig rig;
+    testing::FakeRunWrapper run(rig);
+    vcCoachResult res;
+    ASSERT_TRUE(vcRunCameraCoach(run, {}, res));
+    EXPECT_TRUE(res.CRF);
+    total = run.captures();
+    vcCaptureStats st;
+    ASSERT_TRUE(vcRunGeometryCapture(run, &res, {}, st));
+    total = run.captures();
+  }
+  ASSERT_GT(total, 50);
+  for (std::int64_t c = 0; c < total; ++c) {
+    FakeCamRig rig;
+    testing::FakeRunWrapper run(rig);
+    run.cancelAfterCaptures(c);
+    vcCoachResult res;
+    Status st = vcRunCameraCoach(run, {}, res);
+    if (st) {
+      vcCaptureStats cs;
+      auto d = vcRunGeometryCapture(run, &res, {}, cs);
+      ASSERT_FALSE(d) << "cancelled after " << c << " captures";
+      st = fail(d.error());
+    }
+    ASSERT_TRUE(errorIs(st.error(), vcErrRunStopped)) << c << ": " << st.error().message();
   }
 }
 
