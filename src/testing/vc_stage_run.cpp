@@ -132,6 +132,24 @@ Status FakeRunWrapper::Show(const vcFrame& f) {
   return inner_.Show(f);
 }
 
+vcCoachOpts quickCoachOpts() {
+  vcCoachOpts o;
+  o.SkipFocus = true;
+  o.Toggles = 2;
+  o.NoiseFrames = 4;
+  o.CRFExposures = 3;
+  return o;
+}
+
+double simSensorForCode(double z) {
+  double lo = 0, hi = 1;
+  for (int i = 0; i < 80; ++i) {
+    const double mid = (lo + hi) / 2;
+    (vcSimTrueCRF(mid) * 255 < z ? lo : hi) = mid;
+  }
+  return (lo + hi) / 2;
+}
+
 StagesRun runStages(vcRig& rig, const vcCoachOpts& coachOpts, const vcCaptureOpts& captureOpts) {
   StagesRun r;
   if (auto st = vcRunCameraCoach(rig, coachOpts, r.Coach); !st) {

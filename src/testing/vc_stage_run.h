@@ -73,6 +73,12 @@ vcLUTs truthLUTs(const vcSimRig& rig);
 // from the truth, at the projector pixels both cover away from depth edges; worst gets our largest error.
 double proj2camExcess(const vcSimRig& rig, const vcLUTs& ours, double* worst);
 
+// Coach options with fewer measuring frames, for tests that look only at what follows the coach: no focus
+// sweep, 2 latency toggles, 4 noise frames, 3 response-curve exposures.
+vcCoachOpts quickCoachOpts();
+// The sensor value behind camera code z under the simulated camera's response (by bisection).
+double simSensorForCode(double z);
+
 StagesRun runStages(vcRig& rig, const vcCoachOpts& coachOpts, const vcCaptureOpts& captureOpts);
 
 }  // namespace lw::testing

@@ -53,8 +53,25 @@ vcImage& vcCRF::LinearizeInto(vcImage& dst, const vcImage& src) const {
   const std::int64_t W = src.W;
   vcCheckIndex("vcCRF.LinearizeInto", static_cast<std::int64_t>(src.Pix.size()) - 1, 3 * W * src.H);
   vcParallelRows(src.H, [&](std::int64_t y0, std::int64_t y1) {
-    for (std::int64_t k = 3 * W * y0; k < 3 * W * y1; ++k) {
-      dst.Pix[uz(k)] = Linear(static_cast<int>(k % 3), src.Pix[uz(k)]);
+    const float* in = src.Pix.data();
+    float* out = dst.Pix.data();
+    for (std::int64_t k = 3 * W * y0; k < 3 * W * y1; k += 3) {
+      for (std::size_t c = 0; c < 3; ++c) {
+        // Linear(c, v), unrolled over the channels.
+        const auto& L = Lin[c];
+        const float v = in[uz(k) + c];
+        float r;
+        if (!(v > 0)) {
+          r = L[0];
+        } else if (v >= 255) {
+          r = L[255];
+        } else {
+          const std::int64_t i = truncToI64(v);
+          const float t = v - static_cast<float>(i);
+          r = (1.0f - t) * L[uz(i)] + t * L[uz(i + 1)];
+        }
+        out[uz(k) + c] = r;
+      }
     }
   });
   return dst;

@@ -5,21 +5,13 @@
 #include <cmath>
 
 #include "calibration/vc/vc_sim_rig.h"
+#include "testing/vc_stage_run.h"
 
 namespace lw {
 namespace {
 
 std::size_t uz(std::int64_t i) { return static_cast<std::size_t>(i); }
 
-// The linear light of code z under the simulated camera's response (found by bisection).
-double inverseResponse(int z) {
-  double lo = 0, hi = 1;
-  for (int i = 0; i < 80; ++i) {
-    const double mid = (lo + hi) / 2;
-    (vcSimTrueCRF(mid) * 255 < z ? lo : hi) = mid;
-  }
-  return (lo + hi) / 2;
-}
 
 // A scene of 8 x 8 flat blocks whose radiances span eight stops, seen through the simulated camera's response.
 vcImage bracketPicture(double exposureLog2) {
@@ -52,7 +44,7 @@ TEST(VcCRF, RecoversAKnownCurveFromSevenBrackets) {
     for (int z = 1; z < 256; ++z) ASSERT_GE(L[uz(z)], L[uz(z - 1)]) << c << " " << z;
     double worst = 0;
     for (int z = 20; z <= 250; ++z) {
-      const double want = inverseResponse(z);
+      const double want = testing::simSensorForCode(z);
       worst = std::max(worst, std::abs(L[uz(z)] / want - 1));
     }
     EXPECT_LT(worst, 0.02) << "channel " << c;

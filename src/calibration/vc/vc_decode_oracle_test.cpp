@@ -13,6 +13,7 @@
 #include "calibration/vc/vc_sim_named.h"
 #include "calibration/vc/vc_sim_rig.h"
 #include "testing/temp_dir.h"
+#include "testing/vc_stage_run.h"
 
 namespace lw {
 namespace {
@@ -32,13 +33,8 @@ TEST(VcDecodeOracle, GrayDecodeAgreesWithOpenCV) {
     GTEST_SKIP() << "python3-opencv is not installed (make deps installs it)";
   }
   vcSimRig rig(vcNamedRigConfig(vcNamedRig::DefaultRoom, false));
-  vcCoachOpts co;
-  co.SkipFocus = true;
-  co.Toggles = 2;
-  co.NoiseFrames = 4;
-  co.CRFExposures = 3;
   vcCoachResult coach;
-  ASSERT_TRUE(vcRunCameraCoach(rig, co, coach));
+  ASSERT_TRUE(vcRunCameraCoach(rig, testing::quickCoachOpts(), coach));
   vcCaptureStats st;
   vcCapEngine eng(rig, coach, st, {});
   const vcProjSize ps = rig.ProjSize();

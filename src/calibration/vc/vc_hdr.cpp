@@ -86,7 +86,10 @@ Result<vcStack> vcCapEngine::linStack(const std::vector<vcImage>& frames) {
     const double gf = frames[j].Gain > 0 ? frames[j].Gain : gain;
     const auto s = static_cast<float>(std::exp2(eLong - frames[j].ExposureLog2) * gain / gf);
     if (std::abs(s - 1.0f) > 1e-6f) {
-      for (float& v : lin[j].Pix) v *= s;
+      std::vector<float>& px = lin[j].Pix;
+      vcParallelRows(H, [&](std::int64_t y0, std::int64_t y1) {
+        for (std::size_t k = uz(3 * W * y0); k < uz(3 * W * y1); ++k) px[k] *= s;
+      });
     }
   }
   vcStack st;
@@ -98,27 +101,36 @@ Result<vcStack> vcCapEngine::linStack(const std::vector<vcImage>& frames) {
   st.Mean.Seq = frames.back().Seq;
   const float inv = 1.0f / static_cast<float>(frames.size());
   st.Peak.assign(uz(N), 0.0f);
-  for (std::size_t j = 0; j < frames.size(); ++j) {
-    const std::vector<float>& lp = lin[j].Pix;
-    const std::vector<float>& raw = frames[j].Pix;
-    for (std::int64_t i = 0; i < N; ++i) {
-      const auto k = uz(3 * i);
-      for (std::size_t c = 0; c < 3; ++c) st.Mean.Pix[k + c] += inv * lp[k + c];
-      st.Peak[uz(i)] = std::max({st.Peak[uz(i)], raw[k], raw[k + 1], raw[k + 2]});
-    }
-  }
-  if (frames.size() >= 2 && !noTrans) {
-    std::int64_t transient = 0;
-    for (std::int64_t i = 0; i < N; ++i) {
-      const double y = vcY(st.Mean, i);
-      const double bound = 4 * std::sqrt(noise.Var(3, y)) + 0.01 * y;
-      for (const vcImage& l : lin) {
-        if (std::abs(static_cast<double>(vcY(l, i)) - y) > bound) {
-          ++transient;
-          break;
+  const bool test = frames.size() >= 2 && !noTrans;
+  std::vector<std::int64_t> rowTransient(uz(H), 0);
+  // Rows are independent: each band averages, takes peaks and counts transient pixels of its own rows.
+  vcParallelRows(H, [&](std::int64_t y0, std::int64_t y1) {
+    for (std::int64_t y = y0; y < y1; ++y) {
+      std::int64_t transient = 0;
+      for (std::int64_t i = y * W; i < (y + 1) * W; ++i) {
+        const auto k = uz(3 * i);
+        for (std::size_t j = 0; j < frames.size(); ++j) {
+          const float* lp = lin[j].Pix.data() + k;
+          const float* raw = frames[j].Pix.data() + k;
+          for (std::size_t c = 0; c < 3; ++c) st.Mean.Pix[k + c] += inv * lp[c];
+          st.Peak[uz(i)] = std::max({st.Peak[uz(i)], raw[0], raw[1], raw[2]});
+        }
+        if (!test) continue;
+        const double m = vcY(st.Mean, i);
+        const double bound = 4 * std::sqrt(noise.Var(3, m)) + 0.01 * m;
+        for (const vcImage& l : lin) {
+          if (std::abs(static_cast<double>(vcY(l, i)) - m) > bound) {
+            ++transient;
+            break;
+          }
         }
       }
+      rowTransient[uz(y)] = transient;
     }
+  });
+  if (test) {
+    std::int64_t transient = 0;
+    for (std::int64_t t : rowTransient) transient += t;
     st.Ok = static_cast<double>(transient) <= static_cast<double>(N) * tfrac;
   }
   return st;

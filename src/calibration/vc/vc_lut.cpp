@@ -21,13 +21,14 @@ struct Corner {
 struct Splat {
   std::int64_t PW, PH;
   std::vector<double> sx, sy, sw;
-  std::vector<float> best;
+  std::vector<float>& grid;  // the projector table; channel 2 holds the largest weight
   double maxEdge;
 
   void triangle(const Corner& P, const Corner& Q, const Corner& R) {
-    const double e = std::max({std::hypot(P.u - Q.u, P.v - Q.v), std::hypot(Q.u - R.u, Q.v - R.v),
-                               std::hypot(R.u - P.u, R.v - P.v)});
-    if (e > maxEdge) return;
+    // The longest edge against the limit, compared squared.
+    auto sq = [](double du, double dv) { return du * du + dv * dv; };
+    const double e2 = std::max({sq(P.u - Q.u, P.v - Q.v), sq(Q.u - R.u, Q.v - R.v), sq(R.u - P.u, R.v - P.v)});
+    if (e2 > maxEdge * maxEdge) return;
     const double D = (Q.v - R.v) * (P.u - R.u) + (R.u - Q.u) * (P.v - R.v);
     if (std::abs(D) < 1e-9) return;
     const std::int64_t k0 = std::max<std::int64_t>(0, truncToI64(std::ceil(std::min({P.u, Q.u, R.u}))));
@@ -46,7 +47,8 @@ struct Splat {
         sx[j] += w * (a * P.x + b * Q.x + c * R.x);
         sy[j] += w * (a * P.y + b * Q.y + c * R.y);
         sw[j] += w;
-        if (static_cast<float>(w) > best[j]) best[j] = static_cast<float>(w);
+        float& best = grid[4 * j + 2];
+        if (static_cast<float>(w) > best) best = static_cast<float>(w);
       }
     }
   }
@@ -83,9 +85,10 @@ vcLUTs vcBuildLUTs(const vcDecodeResult& d, std::int64_t projW, std::int64_t pro
   const std::int64_t PN = projW * projH;
   vcLUTs out;
   out.Cam2Proj = std::make_shared<vcGrid>(vcNewGrid(W, H, 3, 4));
-  std::vector<bool> usable(uz(N), false);
+  out.Proj2Cam = std::make_shared<vcGrid>(vcNewGrid(projW, projH, 4, 4));
+  std::vector<std::uint8_t> usable(uz(N), 0);
   std::vector<float>& c2p = out.Cam2Proj->Data;
-  std::vector<float> hits(uz(PN), 0.0f);
+  std::vector<float>& p2c = out.Proj2Cam->Data;
   for (std::int64_t i = 0; i < N; ++i) {
     const auto u = uz(i);
     // A position missing on either axis makes the pixel unusable.
@@ -95,19 +98,21 @@ vcLUTs vcBuildLUTs(const vcDecodeResult& d, std::int64_t projW, std::int64_t pro
     c2p[3 * u + 2] = usable[u] ? d.Conf[u] : 0.0f;
     if (!usable[u]) continue;
     const std::int64_t k = vcRoundInt(d.U[u]), l = vcRoundInt(d.V[u]);
-    if (k >= 0 && l >= 0 && k < projW && l < projH) hits[uz(l * projW + k)] += 1;
+    if (k >= 0 && l >= 0 && k < projW && l < projH) p2c[uz(4 * (l * projW + k) + 3)] += 1;  // hits
   }
 
+  // Channel 2 of the projector table collects the largest triangle weight while splatting.
   Splat sp{projW, projH, std::vector<double>(uz(PN), 0.0), std::vector<double>(uz(PN), 0.0),
-           std::vector<double>(uz(PN), 0.0), std::vector<float>(uz(PN), 0.0f), set.MaxEdge};
+           std::vector<double>(uz(PN), 0.0), p2c, set.MaxEdge};
   auto corner = [&](std::int64_t x, std::int64_t y) {
     const auto u = uz(y * W + x);
     return Corner{d.U[u], d.V[u], static_cast<double>(x), static_cast<double>(y), d.Conf[u]};
   };
   for (std::int64_t y = 0; y + 1 < H; ++y) {
+    const std::uint8_t* r0 = usable.data() + y * W;
+    const std::uint8_t* r1 = r0 + W;
     for (std::int64_t x = 0; x + 1 < W; ++x) {
-      const bool a = usable[uz(y * W + x)], b = usable[uz(y * W + x + 1)];
-      const bool c = usable[uz((y + 1) * W + x)], e = usable[uz((y + 1) * W + x + 1)];
+      const bool a = r0[x], b = r0[x + 1], c = r1[x], e = r1[x + 1];
       if (a + b + c + e < 3) continue;
       const Corner p00 = corner(x, y), p10 = corner(x + 1, y), p01 = corner(x, y + 1), p11 = corner(x + 1, y + 1);
       if (a && b && c && e) {
@@ -125,17 +130,13 @@ vcLUTs vcBuildLUTs(const vcDecodeResult& d, std::int64_t projW, std::int64_t pro
     }
   }
 
-  out.Proj2Cam = std::make_shared<vcGrid>(vcNewGrid(projW, projH, 4, 4));
-  std::vector<float>& p2c = out.Proj2Cam->Data;
   std::vector<bool> mask(uz(PN), false);
   std::int64_t measured = 0;
   for (std::int64_t j = 0; j < PN; ++j) {
     const auto u = uz(j);
-    p2c[4 * u + 3] = hits[u];
     if (sp.sw[u] > 0) {
       p2c[4 * u] = static_cast<float>(sp.sx[u] / sp.sw[u]);
       p2c[4 * u + 1] = static_cast<float>(sp.sy[u] / sp.sw[u]);
-      p2c[4 * u + 2] = sp.best[u];
       mask[u] = true;
       ++measured;
     } else {

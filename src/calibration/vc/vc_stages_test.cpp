@@ -25,16 +25,6 @@ using testing::proj2camExcess;
 
 std::size_t uz(std::int64_t i) { return static_cast<std::size_t>(i); }
 
-// Fewer measuring frames where a test looks only at what follows the coach.
-vcCoachOpts fastCoach() {
-  vcCoachOpts o;
-  o.SkipFocus = true;
-  o.Toggles = 2;
-  o.NoiseFrames = 4;
-  o.CRFExposures = 3;
-  return o;
-}
-
 // Stages 1 to 3 on a named rig at test size with noise, dropped frames, exposure drift and lamp warm-up.
 void checkAccuracy(vcNamedRig named, bool mjpeg) {
   vcSimConfig cfg = vcNamedRigConfig(named, false);
@@ -71,15 +61,6 @@ void checkAccuracy(vcNamedRig named, bool mjpeg) {
 TEST(VcStages, DefaultRoomAccuracy) { checkAccuracy(vcNamedRig::DefaultRoom, false); }
 TEST(VcStages, CornerAndBoxAccuracyWithMJPEG) { checkAccuracy(vcNamedRig::CornerAndBox, true); }
 
-// The sensor value behind code z under the simulated camera's response.
-double inverseResponse(double z) {
-  double lo = 0, hi = 1;
-  for (int i = 0; i < 80; ++i) {
-    const double mid = (lo + hi) / 2;
-    (vcSimTrueCRF(mid) * 255 < z ? lo : hi) = mid;
-  }
-  return (lo + hi) / 2;
-}
 
 std::string goldenPath() { return std::string(LW_SOURCE_DIR) + "/src/calibration/vc/testdata/coach_default_room.json"; }
 
@@ -108,10 +89,10 @@ TEST(VcStages, CoachMeasuresTheCamera) {
   ASSERT_TRUE(res.CRF);
   EXPECT_EQ(res.CRF->Method, "debevec");
   // Light is what lies above the camera's black pedestal.
-  const double ped = cfg.Pedestal, top = inverseResponse(255) - ped;
+  const double ped = cfg.Pedestal, top = testing::simSensorForCode(255) - ped;
   for (int c = 0; c < 3; ++c) {
     for (int z = 60; z <= 250; ++z) {
-      const double want = (inverseResponse(z) - ped) / top;
+      const double want = (testing::simSensorForCode(z) - ped) / top;
       ASSERT_NEAR(res.CRF->Lin[uz(c)][uz(z)] / want, 1, 0.05) << "channel " << c << " code " << z;
     }
   }
@@ -137,7 +118,7 @@ TEST(VcStages, CameraFaults) {
     vcSimRig rig(cfg);
     testing::FakeRunWrapper run(rig);
     vcCoachResult res;
-    ASSERT_TRUE(vcRunCameraCoach(run, fastCoach(), res));
+    ASSERT_TRUE(vcRunCameraCoach(run, testing::quickCoachOpts(), res));
     EXPECT_EQ(res.Controls[6].Status, "ignored");
     EXPECT_TRUE(res.Controls[6].Note.starts_with("accepted but not applied: 2-stop change gave "));
     EXPECT_TRUE(res.FrozenAuto);
@@ -161,7 +142,7 @@ TEST(VcStages, CameraFaults) {
     cfg.NotOffered[vcCtlExposure] = true;
     vcSimRig rig(cfg);
     vcCoachResult res;
-    ASSERT_TRUE(vcRunCameraCoach(rig, fastCoach(), res));
+    ASSERT_TRUE(vcRunCameraCoach(rig, testing::quickCoachOpts(), res));
     EXPECT_EQ(res.Controls[6].Status, "not offered");
     EXPECT_TRUE(res.FrozenAuto);
     EXPECT_TRUE(std::isnan(res.ExpLong));
@@ -180,7 +161,7 @@ TEST(VcStages, CameraFaults) {
     cfg.Faults.LampWarmup = d.lamp;
     vcSimRig rig(cfg);
     vcCoachResult res;
-    ASSERT_TRUE(vcRunCameraCoach(rig, fastCoach(), res));
+    ASSERT_TRUE(vcRunCameraCoach(rig, testing::quickCoachOpts(), res));
     EXPECT_EQ(res.Stability.CamDrift, d.ae);
     EXPECT_EQ(res.Stability.LampDrift, d.lamp);
   }
@@ -197,7 +178,7 @@ TEST(VcStages, NoProjectorLightEndsStageTwo) {
     vcSimRig rig(cfg);
     testing::FakeRunWrapper run(rig);
     vcCoachResult res;
-    ASSERT_TRUE(vcRunCameraCoach(run, fastCoach(), res));
+    ASSERT_TRUE(vcRunCameraCoach(run, testing::quickCoachOpts(), res));
     const std::int64_t before = run.shows();
     // Only flat black and white reference frames may follow the coach.
     bool coded = false;
@@ -227,7 +208,7 @@ TEST(VcStages, PersonWalkingThrough) {
   cfg.Faults.PersonTo = 790;
   vcSimRig rig(cfg);
   testing::FakeRunWrapper run(rig);
-  const testing::StagesRun r = testing::runStages(run, fastCoach(), {});
+  const testing::StagesRun r = testing::runStages(run, testing::quickCoachOpts(), {});
   ASSERT_FALSE(r.Err) << "stage " << r.Stage << ": " << r.Err->message();
   EXPECT_GT(r.Capture.PairRetries, 0);
   EXPECT_GT(r.Capture.Unresolved, 0);
