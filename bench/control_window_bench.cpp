@@ -1,11 +1,19 @@
 // The control window's cost per frame: the layout pass plus the paint of each registered page at
 // 1920 x 1080 on a show of 20 surfaces and 30 scenes with 500 log lines, and the preview's own repaint
-// (the show frame scaled into the preview rectangle), which never runs the layout pass.
+// (the show frame scaled into the preview view, with and without the frame profiler's overlay), which never
+// runs the layout pass.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
-#include "platform/window_system.h"
+#include "platform/headless_window_system.h"
+#include "project/project.h"
+#include "render/player.h"
+#include "render/renderer.h"
+#include "render/show_output.h"
+#include "ui/control_window.h"
 #include "ui/layout.h"
 #include "ui/page_registry.h"
 #include "ui/painter.h"
@@ -59,20 +67,48 @@ void BM_RelayoutAndPaintPage(benchmark::State& state) {
 }
 BENCHMARK(BM_RelayoutAndPaintPage)->DenseRange(0, kBuiltinPages - 1)->Unit(benchmark::kMillisecond);
 
+// The preview view's repaint as the render task asks for it: the presentation frame stretched into the
+// view, with the frame profiler's overlay when the argument is 1.
 void BM_PreviewRepaint(benchmark::State& state) {
   fixture();
-  uiState& s = uiSt();
-  s.page = 1;
-  (void)layoutUI(s, kW, kH);
-  const RectXYWH r = s.previewRect;
-  std::vector<std::uint8_t> show(static_cast<std::size_t>(kW) * kH * 4, 90);
-  std::vector<std::uint8_t> view(static_cast<std::size_t>(r.w) * r.h * 4);
-  for (auto _ : state) {
-    stretchBgra(BgraView{show.data(), show.size(), kW, kH}, view.data(), r.w, r.h);
-    benchmark::DoNotOptimize(view.data());
+  static HeadlessWindowSystem* hs = [] {
+    auto h = std::make_unique<HeadlessWindowSystem>();
+    HeadlessWindowSystem* raw = h.get();
+    setWindowSystem(std::move(h));
+    ControlWindowOptions opt;
+    opt.title = "bench";
+    opt.windowed = true;
+    const WindowId ctl = *buildControl(opt);
+    raw->setClientSize(ctl, kW, kH);
+    uiSt().page = 1;
+    raw->post([raw] { raw->quit(0); });
+    raw->runLoop();
+    return raw;
+  }();
+  ShowOutput& out = showOutput();
+  {
+    std::lock_guard g(out.presMu);
+    out.pres = newFrame(kW, kH);
+    std::fill(out.pres->Pix.begin(), out.pres->Pix.end(), std::uint8_t{90});
   }
+  std::shared_ptr<Player> pl = newPlayer(std::make_shared<Project>(), "");
+  {
+    std::lock_guard g(pl->mu);
+    pl->R->frameProfile.set(state.range(0) == 1);
+  }
+  out.hooks.player = [pl] { return pl; };
+  const WindowId prev = out.prev.load();
+  for (auto _ : state) {
+    hs->invalidate(prev);
+    hs->post([] { hs->quit(0); });
+    hs->runLoop();
+  }
+  out.hooks.player = nullptr;
+  int w = 0, h = 0;
+  state.SetLabel(std::to_string(hs->frame(prev, w, h).size() / 4) + " preview pixels" +
+                 (state.range(0) == 1 ? ", profiler overlay" : ""));
 }
-BENCHMARK(BM_PreviewRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lw

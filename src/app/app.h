@@ -59,7 +59,12 @@ class App {
   NeighbourServices services;
   // Only under the banner test hook: an update offer and the last verified-good calibration note.
   std::shared_ptr<manifest> upd;
+  // The control window's last-good note; the GUI thread's (background tasks set it through the UI queue).
   std::string lastGoodNote;
+  // The pose fingerprint of the installed calibration waiting for the rig check, and whether it ran.
+  std::mutex poseMu;
+  std::string posePending;
+  bool poseChecked = false;
 
   std::mutex camJobAdmissionMu;  // held while a camera job starts, and through a project switch
   std::mutex studioContextMu;

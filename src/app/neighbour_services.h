@@ -45,6 +45,10 @@ struct NeighbourServices {
   std::function<void()> freshLoadEvent;
   std::function<void(const std::filesystem::path& contentDir)> wireFxTagsFromCatalog;
   std::function<void(Project& p, const std::filesystem::path& path)> applyOverlay;
+  // Per-surface calibration loading and the freshness check of a confirmed carried calibration, used by the
+  // calibration restore and the last-good revert (empty: nothing happens).
+  std::function<void(Project& p, const std::filesystem::path& path)> loadSurfaceCal;
+  std::function<void()> freshnessAfterCarry;
   std::function<void(Project& p, const std::string& photocam)> applyCovFlags;
   std::function<void(Project& p)> safeModeShow;
   std::function<void()> reliefRebuild;

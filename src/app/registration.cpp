@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/calibration_wiring.h"
 #include "app/camera_wiring.h"
 #include "base/shared_patterns.h"
 #include "ai/ai_patterns.h"
@@ -220,6 +221,7 @@ Status runStartupRegistration() {
 }
 
 void registerAppHooks(App& a) {
+  registerCalibrationServices(a);
   a.services.catalogue = [] { return fxCatalog(); };
   a.services.releaseHiddenPhysID = [](const std::string& id) { return releaseHiddenPhysID(id); };
   installOutlineHistorySaveHook();

@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "platform/dialogs.h"
 #include "calibration/calibration_state.h"
+#include "calibration/side_files.h"
 #include "calibration/vc/vc_run_folder.h"
 #include "camera/camera_command.h"
 #include "project/project_json.h"

@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "base/data_dir.h"
 #include "calibration/calibration_state.h"
+#include "calibration/side_files.h"
 #include "calibration/vc/vc_run_folder.h"
 #include "camera/camera_command.h"
 #include "project/project_json.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -330,6 +331,7 @@ TEST_F(GuiRun, ScreenshotEqualsTheControlPaintingAndNotesLogOncePerVersion) {
   testing::LogCapture cap;
   std::vector<std::uint8_t> shot, want;
   int sw = 0, sh = 0;
+  RectXYWH pr;
   GuiHooks hooks;
   hooks.atStep = [&](std::string_view step) {
     if (step != "loop") return;
@@ -337,13 +339,25 @@ TEST_F(GuiRun, ScreenshotEqualsTheControlPaintingAndNotesLogOncePerVersion) {
       shot = hs->frame(controlWindow(), sw, sh);
       want.resize(shot.size());
       paintControl(want.data(), sw, sh);  // the same state painted again
+      pr = uiSt().previewRect;
       requestCloseControl();
     });
   };
   EXPECT_EQ(runGui({}, hooks), 0);
-  ASSERT_EQ(sw, 1280);
-  ASSERT_EQ(sh, 800);
+  // The default display's work area (1920 x 1040) leaves room for the window's own size and place.
+  ASSERT_EQ(sw, 1240);
+  ASSERT_EQ(sh, 840);
   ASSERT_TRUE(writePng(BgraView{shot.data(), shot.size(), sw, sh}, dir + "/control-window.png"));
+  // The preview view sits over the painting, black while no frame has been rendered.
+  ASSERT_GT(pr.w * pr.h, 0);
+  for (int y = pr.y; y < pr.y + pr.h; ++y) {
+    for (int x = pr.x; x < pr.x + pr.w; ++x) {
+      const std::size_t at = (static_cast<std::size_t>(y) * sw + x) * 4;
+      ASSERT_EQ(shot[at] | shot[at + 1] | shot[at + 2], 0) << x << "," << y;
+      std::memset(&want[at], 0, 4);
+      shot[at + 3] = 0;
+    }
+  }
   EXPECT_TRUE(shot == want);
   int lit = 0;  // the brand label and the top bar's captions
   for (int y = 0; y < 48; ++y) {
@@ -357,6 +371,11 @@ TEST_F(GuiRun, ScreenshotEqualsTheControlPaintingAndNotesLogOncePerVersion) {
   EXPECT_EQ(runGui({}, hooks), 0);
   const std::string log = cap.text() + slurp(app().dataDir / "lumaweave-native.log");
   EXPECT_EQ(testing::countOf(log, " closed\r\n"), 2) << log;
+  expectInOrder(log, {"UITRACE create req=1240x840 at=60,40 workarea=1920x1040 scale=1.000",
+                      "UITRACE created client=1240x840", "UITRACE post-show client=1240x840 scale=1.000",
+                      "Window: opened maximized on this screen (drag it smaller and close it that way to start "
+                      "un-maximized next time).",
+                      "Startup: control window built."});
   EXPECT_EQ(testing::countOf(log, "WHAT'S NEW in 0.98.340-experimental1: the window shell"), 1) << log;
   EXPECT_EQ(log.find("saved on exit"), std::string::npos) << log;  // no project, no save
 }

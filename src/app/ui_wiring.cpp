@@ -1,6 +1,7 @@
 #include "app/ui_wiring.h"
 
 #include "app/app.h"
+#include "app/calibration_wiring.h"
 #include "base/settings.h"
 #include "components/update_check.h"
 #include "platform/system_monitor.h"
@@ -30,6 +31,8 @@ void fillUiServices(App& a) {
     return std::vector<std::string>{v.Verdict, v.Why, v.Next};
   };
   sv.notices.lastGoodNote = [&a] { return a.lastGoodNote; };
+  sv.notices.lastGoodExists = [&a] { return lastGoodExists(a); };
+  sv.calibration.revertLastGood = [&a] { startRevertLastGood(a); };
   sv.system.simpleMode = setting([](const nativeSettings& s) { return s.SimpleMode; });
   sv.system.noMonitor = setting([](const nativeSettings& s) { return s.NoMonitor; });
   sv.system.safeMode = setting([](const nativeSettings& s) { return s.SafeMode; });

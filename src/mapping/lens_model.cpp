@@ -56,4 +56,26 @@ std::vector<Pt> undistortPolyA(const std::vector<Pt>& pts, double k1, double k2,
 
 double mapLensAspect(const MapCfg& m) { return lensAspectOr1(m.kAspect); }
 
+bool scanKHandoff(double k1, double k2) { return k1 != 0 || k2 != 0; }
+
+const std::vector<Pair>& kRetargetPairsA(const std::vector<Pair>& pairs, LensTerms from, LensTerms to,
+                                         std::vector<Pair>& storage) {
+  if (from.k1 == to.k1 && from.k2 == to.k2 && lensAspectOr1(from.aspect) == lensAspectOr1(to.aspect)) return pairs;
+  storage.clear();
+  storage.reserve(pairs.size());
+  for (const Pair& p : pairs) {
+    Pt c{p.c[0], p.c[1]};
+    if (from.k1 != 0 || from.k2 != 0) c = distortPtA(from.k1, from.k2, from.aspect, c);
+    if (to.k1 != 0 || to.k2 != 0) c = undistortPtA(to.k1, to.k2, to.aspect, c);
+    storage.push_back(Pair{{c.x, c.y}, p.p});
+  }
+  return storage;
+}
+
+std::vector<Pair> kRetargetPairsA(const std::vector<Pair>& pairs, LensTerms from, LensTerms to) {
+  std::vector<Pair> storage;
+  const std::vector<Pair>& out = kRetargetPairsA(pairs, from, to, storage);
+  return &out == &pairs ? pairs : storage;
+}
+
 }  // namespace lw

@@ -22,5 +22,19 @@ Pt distortPtA(double k1, double k2, double kAspect, Pt p);
 std::vector<Pt> undistortPolyA(const std::vector<Pt>& pts, double k1, double k2, double kAspect);
 // lensAspectOr1 of the map's kAspect.
 double mapLensAspect(const MapCfg& m);
+// Whether a map with these terms carries a lens correction.
+bool scanKHandoff(double k1, double k2);
+
+// A lens convention: the terms under which a set of pairs' camera points were corrected.
+struct LensTerms {
+  double k1 = 0, k2 = 0, aspect = 0;
+};
+// The pairs re-expressed from one convention into another: each camera point distorted back to the raw
+// picture under `from` (when it has terms), then undistorted under `to` (when it has terms); projector
+// points unchanged. The list itself when both conventions are the same (aspects compared after
+// lensAspectOr1).
+const std::vector<Pair>& kRetargetPairsA(const std::vector<Pair>& pairs, LensTerms from, LensTerms to,
+                                         std::vector<Pair>& storage);
+std::vector<Pair> kRetargetPairsA(const std::vector<Pair>& pairs, LensTerms from, LensTerms to);
 
 }  // namespace lw

@@ -41,6 +41,29 @@ TEST(LensModel, DistortUndoesUndistort) {
   EXPECT_EQ(undistortPolyA(poly, 0, 0, 1), poly);
 }
 
+TEST(LensModel, RetargetPairs) {
+  const std::vector<Pair> pairs = {{{0.1, 0.2}, {0.3, 0.4}}, {{0.9, 0.85}, {0.7, 0.6}}, {{0.5, 0.5}, {0.5, 0.5}}};
+  // Same convention: the very same list.
+  std::vector<Pair> storage;
+  EXPECT_EQ(&kRetargetPairsA(pairs, {0.1, 0, 1.78}, {0.1, 0, 1.78}, storage), &pairs);
+  EXPECT_EQ(&kRetargetPairsA(pairs, {0.1, 0, 0}, {0.1, 0, -3}, storage), &pairs);  // both aspects act as 1
+  // Plain to plain under another aspect: a new list with the same points.
+  const std::vector<Pair>& plain = kRetargetPairsA(pairs, {0, 0, 1.78}, {0, 0, 1}, storage);
+  EXPECT_EQ(&plain, &storage);
+  EXPECT_EQ(plain[0].c, pairs[0].c);
+  // There and back returns the camera points; projector points never move.
+  const std::vector<Pair> there = kRetargetPairsA(pairs, {0, 0, 0}, {-0.12, 0.03, 1.778});
+  EXPECT_EQ(there[0].c[0], undistortPtA(-0.12, 0.03, 1.778, {0.1, 0.2}).x);
+  const std::vector<Pair> back = kRetargetPairsA(there, {-0.12, 0.03, 1.778}, {0, 0, 0});
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    EXPECT_NEAR(back[i].c[0], pairs[i].c[0], 1e-10);
+    EXPECT_NEAR(back[i].c[1], pairs[i].c[1], 1e-10);
+    EXPECT_EQ(there[i].p, pairs[i].p);
+  }
+  EXPECT_FALSE(scanKHandoff(0, 0));
+  EXPECT_TRUE(scanKHandoff(0, 0.01));
+}
+
 TEST(GpWarp, InverseUndoesTheWarp) {
   gpWarp w;
   w.h = Homography{{0.9, 0.05, 0.03, -0.02, 0.95, 0.04, 0.01, 0.02, 1}};

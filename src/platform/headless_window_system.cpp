@@ -6,6 +6,8 @@
 #include <optional>
 #include <set>
 
+#include "platform/child_views.h"
+
 namespace lw {
 
 namespace {
@@ -16,7 +18,6 @@ struct HWindow {
   std::string title;
   int x = 0, y = 0, w = 0, h = 0;
   bool visible = false;
-  bool paintPending = false;
   bool hideCursor = false;
   std::vector<std::uint8_t> pixels;  // client area, w x h x 4
   int frameW = 0, frameH = 0;
@@ -33,6 +34,8 @@ struct HeadlessWindowSystem::Impl {
   std::condition_variable cv;
   std::map<WindowId, HWindow> wins;
   std::map<std::pair<WindowId, int>, Timer> timers;
+  ChildViews views;
+  std::set<WindowId> paintPending;
   std::deque<std::function<void()>> tasks;
   std::vector<Monitor> displays{{0, 0, 1920, 1080, "DISPLAY1", true, "HEADLESS1#0"}};
   std::deque<int> answers;
@@ -48,16 +51,29 @@ struct HeadlessWindowSystem::Impl {
   bool quitting = false;
   int quitCode = 0;
 
-  // Runs the handler of w on the calling (GUI) thread, without holding the lock.
+  // Runs the handler of w (a window or a view) on the calling (GUI) thread, without holding the lock.
   void deliver(WindowId w, const WindowEvent& ev) {
     WindowHandler h;
     {
       std::lock_guard lk(mu);
       auto it = wins.find(w);
-      if (it == wins.end()) return;
-      h = it->second.handler;
+      h = it != wins.end() ? it->second.handler : views.handler(w);
     }
     if (h) h(w, ev);
+  }
+
+  // An event for a window: pointer events go where the views send them.
+  void dispatch(WindowId w, const WindowEvent& ev) {
+    std::vector<ChildViews::Delivery> to;
+    {
+      std::lock_guard lk(mu);
+      if (!wins.contains(w)) {
+        to.push_back({w, ev});
+      } else {
+        to = views.route(w, ev);
+      }
+    }
+    for (const auto& d : to) deliver(d.to, d.ev);
   }
 };
 
@@ -88,7 +104,7 @@ void HeadlessWindowSystem::inject(WindowId w, WindowEvent ev) {
       d_->keys.erase(ev.key);
     }
   }
-  post([this, w, ev = std::move(ev)] { d_->deliver(w, ev); });
+  post([this, w, ev = std::move(ev)] { d_->dispatch(w, ev); });
 }
 
 std::vector<WindowId> HeadlessWindowSystem::windows() {
@@ -104,22 +120,18 @@ std::string HeadlessWindowSystem::title(WindowId w) {
   return it == d_->wins.end() ? std::string() : it->second.title;
 }
 
-bool HeadlessWindowSystem::visible(WindowId w) {
-  std::lock_guard lk(d_->mu);
-  auto it = d_->wins.find(w);
-  return it != d_->wins.end() && it->second.visible;
-}
-
 std::vector<std::uint8_t> HeadlessWindowSystem::frame(WindowId w, int& width, int& height) {
   std::lock_guard lk(d_->mu);
   auto it = d_->wins.find(w);
-  if (it == d_->wins.end()) {
-    width = height = 0;
-    return {};
-  }
-  width = it->second.frameW;
-  height = it->second.frameH;
-  return it->second.pixels;
+  if (it == d_->wins.end()) return d_->views.picture(w, width, height);
+  const HWindow& hw = it->second;
+  width = hw.frameW;
+  height = hw.frameH;
+  if (hw.pixels.empty()) return {};
+  std::vector<std::uint8_t> out(hw.pixels.size());
+  d_->views.compose(w, BgraView{hw.pixels.data(), hw.pixels.size(), width, height}, out.data(), width, height,
+                    static_cast<std::size_t>(width) * 4, Rect{0, 0, width, height});
+  return out;
 }
 
 void HeadlessWindowSystem::setClientSize(WindowId w, int width, int height) {
@@ -159,32 +171,43 @@ Result<WindowId> HeadlessWindowSystem::createWindow(const WindowSpec& spec, Wind
 }
 
 void HeadlessWindowSystem::destroyWindow(WindowId w) {
-  WindowHandler h;
+  std::vector<std::pair<WindowId, WindowHandler>> gone;
   {
     std::lock_guard lk(d_->mu);
     auto it = d_->wins.find(w);
-    if (it == d_->wins.end()) return;
-    h = std::move(it->second.handler);
-    d_->wins.erase(it);
-    std::erase_if(d_->timers, [w](auto& kv) { return kv.first.first == w; });
+    if (it == d_->wins.end() && !d_->views.contains(w)) return;
+    gone = d_->views.remove(w);  // a window's views go first
+    if (it != d_->wins.end()) {
+      gone.emplace_back(w, std::move(it->second.handler));
+      d_->wins.erase(it);
+    }
+    for (const auto& g : gone) {
+      std::erase_if(d_->timers, [&g](auto& kv) { return kv.first.first == g.first; });
+      d_->paintPending.erase(g.first);
+    }
     if (d_->capture == w) d_->capture = 0;
   }
   WindowEvent ev;
   ev.type = WindowEvent::Type::Destroyed;
-  if (h) h(w, ev);
+  for (auto& [id, h] : gone) {
+    if (h) h(id, ev);
+  }
 }
 
 bool HeadlessWindowSystem::isWindow(WindowId w) {
   std::lock_guard lk(d_->mu);
-  return d_->wins.contains(w);
+  return d_->wins.contains(w) || d_->views.contains(w);
 }
 
 void HeadlessWindowSystem::showWindow(WindowId w, bool maximized) {
   {
     std::lock_guard lk(d_->mu);
     auto it = d_->wins.find(w);
-    if (it == d_->wins.end()) return;
-    it->second.visible = true;
+    if (it != d_->wins.end()) {
+      it->second.visible = true;
+    } else if (!d_->views.setVisible(w, true)) {
+      return;
+    }
   }
   invalidate(w);
 }
@@ -192,7 +215,36 @@ void HeadlessWindowSystem::showWindow(WindowId w, bool maximized) {
 void HeadlessWindowSystem::hideWindow(WindowId w) {
   std::lock_guard lk(d_->mu);
   auto it = d_->wins.find(w);
-  if (it != d_->wins.end()) it->second.visible = false;
+  if (it != d_->wins.end()) {
+    it->second.visible = false;
+  } else {
+    d_->views.setVisible(w, false);
+  }
+}
+
+bool HeadlessWindowSystem::isVisible(WindowId w) {
+  std::lock_guard lk(d_->mu);
+  auto it = d_->wins.find(w);
+  return it != d_->wins.end() ? it->second.visible : d_->views.visible(w);
+}
+
+Result<WindowId> HeadlessWindowSystem::createView(WindowId parent, Rect r, WindowHandler handler) {
+  WindowId v = 0;
+  {
+    std::lock_guard lk(d_->mu);
+    if (!d_->wins.contains(parent)) return fail("create view: no such window");
+    v = d_->views.add(parent, r, std::move(handler));
+  }
+  invalidate(v);
+  return v;
+}
+
+void HeadlessWindowSystem::moveView(WindowId v, Rect r) {
+  {
+    std::lock_guard lk(d_->mu);
+    if (!d_->views.move(v, r)) return;
+  }
+  invalidate(v);
 }
 
 void HeadlessWindowSystem::setTitle(WindowId w, const std::string& title) {
@@ -230,12 +282,21 @@ void HeadlessWindowSystem::setWindowed(WindowId w, int x, int y, int width, int 
 void HeadlessWindowSystem::clientSize(WindowId w, int& width, int& height) {
   std::lock_guard lk(d_->mu);
   auto it = d_->wins.find(w);
-  width = it == d_->wins.end() ? 0 : it->second.w;
-  height = it == d_->wins.end() ? 0 : it->second.h;
+  const Rect v = d_->views.rect(w);
+  width = it == d_->wins.end() ? v.w : it->second.w;
+  height = it == d_->wins.end() ? v.h : it->second.h;
 }
 
 bool HeadlessWindowSystem::windowRect(WindowId w, Rect& r) {
   std::lock_guard lk(d_->mu);
+  if (d_->views.contains(w)) {
+    auto p = d_->wins.find(d_->views.parentOf(w));
+    if (p == d_->wins.end()) return false;
+    r = d_->views.rect(w);
+    r.x += p->second.x;
+    r.y += p->second.y;
+    return true;
+  }
   auto it = d_->wins.find(w);
   if (it == d_->wins.end()) return false;
   r = Rect{it->second.x, it->second.y, it->second.w, it->second.h};
@@ -270,7 +331,7 @@ Rect HeadlessWindowSystem::workArea() {
 bool HeadlessWindowSystem::present(WindowId w, const BgraView& frame) {
   std::lock_guard lk(d_->mu);
   auto it = d_->wins.find(w);
-  if (it == d_->wins.end()) return false;
+  if (it == d_->wins.end()) return d_->views.setPicture(w, frame);
   HWindow& hw = it->second;
   if (!frame.pixels || !blitOK(frame.width, frame.height, frame.size, hw.w, hw.h)) return false;
   hw.pixels.resize(static_cast<std::size_t>(hw.w) * hw.h * 4);
@@ -283,16 +344,14 @@ bool HeadlessWindowSystem::present(WindowId w, const BgraView& frame) {
 void HeadlessWindowSystem::invalidate(WindowId w) {
   {
     std::lock_guard lk(d_->mu);
-    auto it = d_->wins.find(w);
-    if (it == d_->wins.end() || it->second.paintPending) return;
-    it->second.paintPending = true;
+    if (!d_->wins.contains(w) && !d_->views.visible(w)) return;  // a hidden view is not painted
+    if (!d_->paintPending.insert(w).second) return;
   }
   post([this, w] {
     {
       std::lock_guard lk(d_->mu);
-      auto it = d_->wins.find(w);
-      if (it == d_->wins.end()) return;
-      it->second.paintPending = false;
+      d_->paintPending.erase(w);
+      if (!d_->wins.contains(w) && !d_->views.visible(w)) return;
     }
     WindowEvent ev;
     ev.type = WindowEvent::Type::Paint;

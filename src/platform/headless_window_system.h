@@ -30,8 +30,9 @@ class HeadlessWindowSystem : public WindowSystem {
   void inject(WindowId w, WindowEvent ev);
   std::vector<WindowId> windows();
   std::string title(WindowId w);
-  bool visible(WindowId w);
-  // The client area as last presented (width x height x 4 bytes); empty before the first present.
+  bool visible(WindowId w) { return isVisible(w); }
+  // The client area as last presented with its views on top (width x height x 4 bytes), or a view's own
+  // picture; empty before the first present.
   std::vector<std::uint8_t> frame(WindowId w, int& width, int& height);
   void setClientSize(WindowId w, int width, int height);  // sends Resize
   void setWorkArea(Rect r);
@@ -55,6 +56,9 @@ class HeadlessWindowSystem : public WindowSystem {
   Rect workArea() override;
   bool present(WindowId w, const BgraView& frame) override;
   void invalidate(WindowId w) override;
+  Result<WindowId> createView(WindowId parent, Rect r, WindowHandler handler) override;
+  void moveView(WindowId v, Rect r) override;
+  bool isVisible(WindowId w) override;
   int runLoop() override;
   void quit(int code) override;
   void post(std::function<void()> fn) override;

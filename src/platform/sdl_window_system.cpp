@@ -1,6 +1,7 @@
 // The real window system on SDL2 (X11 here, Xvfb in tests).
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <condition_variable>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "base/format.h"
+#include "platform/child_views.h"
 #include "platform/process.h"
 #include "platform/window_system.h"
 
@@ -84,30 +86,51 @@ class SdlWindowSystem final : public WindowSystem {
     if (!win) return fail(format("create window %q: %s", spec.title, SDL_GetError()));
     WindowId id = SDL_GetWindowID(win);
     std::lock_guard lk(mu_);
-    wins_[id] = Win{win, std::move(handler)};
+    Win& wi = wins_[id];
+    wi.win = win;
+    wi.handler = std::move(handler);
     return id;
   }
 
   void destroyWindow(WindowId w) override {
-    WindowHandler h;
+    std::vector<std::pair<WindowId, WindowHandler>> gone;
+    WindowId parent = 0;
+    Rect uncovered;
     {
       std::lock_guard lk(mu_);
       auto it = wins_.find(w);
-      if (it == wins_.end()) return;
-      SDL_DestroyWindow(it->second.win);
-      h = std::move(it->second.handler);
-      wins_.erase(it);
-      std::erase_if(timers_, [w](auto& kv) { return kv.first.first == w; });
+      if (it == wins_.end() && !views_.contains(w)) return;
+      parent = views_.parentOf(w);
+      uncovered = views_.rect(w);
+      gone = views_.remove(w);  // a window's views go first
+      if (it != wins_.end()) {
+        SDL_DestroyWindow(it->second.win);
+        gone.emplace_back(w, std::move(it->second.handler));
+        wins_.erase(it);
+      }
+      for (const auto& g : gone) {
+        std::erase_if(timers_, [&g](auto& kv) { return kv.first.first == g.first; });
+        paintPending_.erase(g.first);
+      }
     }
+    if (parent != 0) showArea(parent, uncovered);
     applyCursor();
     WindowEvent ev;
     ev.type = WindowEvent::Type::Destroyed;
-    if (h) h(w, ev);
+    for (auto& [id, h] : gone) {
+      if (h) h(id, ev);
+    }
   }
 
   bool isWindow(WindowId w) override {
     std::lock_guard lk(mu_);
-    return wins_.contains(w);
+    return wins_.contains(w) || views_.contains(w);
+  }
+
+  bool isVisible(WindowId w) override {
+    if (SDL_Window* win = find(w)) return (SDL_GetWindowFlags(win) & SDL_WINDOW_SHOWN) != 0;
+    std::lock_guard lk(mu_);
+    return views_.visible(w);
   }
 
   void showWindow(WindowId w, bool maximized) override {
@@ -115,10 +138,42 @@ class SdlWindowSystem final : public WindowSystem {
       SDL_ShowWindow(win);
       if (maximized) SDL_MaximizeWindow(win);
       invalidate(w);
+    } else if (setViewVisible(w, true)) {
+      invalidate(w);
     }
   }
   void hideWindow(WindowId w) override {
-    if (SDL_Window* win = find(w)) SDL_HideWindow(win);
+    if (SDL_Window* win = find(w)) {
+      SDL_HideWindow(win);
+    } else {
+      setViewVisible(w, false);
+    }
+  }
+
+  Result<WindowId> createView(WindowId parent, Rect r, WindowHandler handler) override {
+    WindowId v = 0;
+    {
+      std::lock_guard lk(mu_);
+      if (!wins_.contains(parent)) return fail("create view: no such window");
+      v = views_.add(parent, r, std::move(handler));
+    }
+    showArea(parent, r);
+    invalidate(v);
+    return v;
+  }
+
+  void moveView(WindowId v, Rect r) override {
+    WindowId parent = 0;
+    Rect was;
+    {
+      std::lock_guard lk(mu_);
+      was = views_.rect(v);
+      if (!views_.move(v, r)) return;
+      parent = views_.parentOf(v);
+    }
+    showArea(parent, was);
+    showArea(parent, r);
+    invalidate(v);
   }
   void setTitle(WindowId w, const std::string& title) override {
     if (SDL_Window* win = find(w)) SDL_SetWindowTitle(win, title.c_str());
@@ -146,12 +201,33 @@ class SdlWindowSystem final : public WindowSystem {
 
   void clientSize(WindowId w, int& width, int& height) override {
     width = height = 0;
-    if (SDL_Window* win = find(w)) SDL_GetWindowSize(win, &width, &height);
+    if (SDL_Window* win = find(w)) {
+      SDL_GetWindowSize(win, &width, &height);
+      return;
+    }
+    std::lock_guard lk(mu_);
+    const Rect r = views_.rect(w);
+    width = r.w;
+    height = r.h;
   }
 
   bool windowRect(WindowId w, Rect& r) override {
     SDL_Window* win = find(w);
-    if (!win) return false;
+    if (!win) {
+      WindowId parent = 0;
+      {
+        std::lock_guard lk(mu_);
+        parent = views_.parentOf(w);
+        r = views_.rect(w);
+      }
+      SDL_Window* pw = parent ? find(parent) : nullptr;
+      if (!pw) return false;
+      int px = 0, py = 0;
+      SDL_GetWindowPosition(pw, &px, &py);
+      r.x += px;
+      r.y += py;
+      return true;
+    }
     int top = 0, left = 0, bottom = 0, right = 0;
     SDL_GetWindowBordersSize(win, &top, &left, &bottom, &right);
     SDL_GetWindowPosition(win, &r.x, &r.y);
@@ -170,39 +246,38 @@ class SdlWindowSystem final : public WindowSystem {
   }
 
   bool present(WindowId w, const BgraView& frame) override {
-    SDL_Window* win = find(w);
-    if (!win || !frame.pixels) return false;
-    SDL_Surface* surf = SDL_GetWindowSurface(win);
-    if (!surf || !blitOK(frame.width, frame.height, frame.size, surf->w, surf->h)) return false;
-    if (SDL_BYTESPERPIXEL(surf->format->format) != 4 || surf->format->Bmask != 0xFF ||
-        surf->format->Rmask != 0xFF0000) {
-      // A display of another pixel layout: let SDL convert while it scales.
-      SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(frame.pixels), frame.width,
-                                                            frame.height, 32, frame.width * 4, SDL_PIXELFORMAT_RGB888);
-      if (!src) return false;
-      int rc = SDL_BlitScaled(src, nullptr, surf, nullptr);
-      SDL_FreeSurface(src);
-      return rc == 0 && SDL_UpdateWindowSurface(win) == 0;
-    }
-    if (SDL_MUSTLOCK(surf)) SDL_LockSurface(surf);
-    auto* dst = static_cast<std::uint8_t*>(surf->pixels);
-    if (surf->pitch == surf->w * 4) {
-      stretchBgra(frame, dst, surf->w, surf->h);
-    } else {
-      std::vector<std::uint8_t> tmp(static_cast<std::size_t>(surf->w) * surf->h * 4);
-      stretchBgra(frame, tmp.data(), surf->w, surf->h);
-      for (int y = 0; y < surf->h; ++y) {
-        std::memcpy(dst + static_cast<std::size_t>(surf->pitch) * y, tmp.data() + static_cast<std::size_t>(surf->w) * 4 * y,
-                    static_cast<std::size_t>(surf->w) * 4);
+    WindowId parent = 0;
+    Rect area;
+    {
+      std::lock_guard lk(mu_);
+      if (views_.contains(w)) {
+        if (!views_.setPicture(w, frame)) return false;
+        if (!views_.visible(w)) return true;
+        parent = views_.parentOf(w);
+        area = views_.rect(w);
       }
     }
-    if (SDL_MUSTLOCK(surf)) SDL_UnlockSurface(surf);
-    return SDL_UpdateWindowSurface(win) == 0;
+    if (parent != 0) return showArea(parent, area);
+    SDL_Window* win = find(w);
+    SDL_Surface* surf = win ? SDL_GetWindowSurface(win) : nullptr;
+    if (!surf || !frame.pixels || !blitOK(frame.width, frame.height, frame.size, surf->w, surf->h)) return false;
+    {
+      std::lock_guard lk(mu_);
+      auto it = wins_.find(w);
+      if (it == wins_.end()) return false;
+      Win& wi = it->second;
+      wi.base.resize(static_cast<std::size_t>(surf->w) * surf->h * 4);
+      stretchBgra(frame, wi.base.data(), surf->w, surf->h);
+      wi.baseW = surf->w;
+      wi.baseH = surf->h;
+    }
+    return showArea(w, Rect{0, 0, surf->w, surf->h});
   }
 
   void invalidate(WindowId w) override {
     {
       std::lock_guard lk(mu_);
+      if (views_.contains(w) && !views_.visible(w)) return;  // a hidden view is not painted
       if (!paintPending_.insert(w).second) return;
     }
     wake();
@@ -361,9 +436,9 @@ class SdlWindowSystem final : public WindowSystem {
   }
 
   int dpiForWindow(WindowId w) override {
-    SDL_Window* win = find(w);
-    if (!win) return 0;
-    int idx = SDL_GetWindowDisplayIndex(win);
+    SDL_Window* win = w != 0 ? find(w) : nullptr;
+    if (w != 0 && !win) return 0;
+    int idx = win ? SDL_GetWindowDisplayIndex(win) : 0;
     float ddpi = 0;
     if (idx < 0 || SDL_GetDisplayDPI(idx, &ddpi, nullptr, nullptr) != 0 || !(ddpi >= 1 && ddpi < 10000)) return 0;
     return static_cast<int>(ddpi + 0.5f);
@@ -374,6 +449,8 @@ class SdlWindowSystem final : public WindowSystem {
     SDL_Window* win = nullptr;
     WindowHandler handler;
     bool hideCursor = false;
+    std::vector<std::uint8_t> base;  // the last picture presented, at the client size then
+    int baseW = 0, baseH = 0;
   };
 
   // Shows or hides the pointer for the window it is over now (GUI thread).
@@ -387,6 +464,60 @@ class SdlWindowSystem final : public WindowSystem {
     if (hide == cursorHidden_) return;
     cursorHidden_ = hide;
     SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
+  }
+
+  bool setViewVisible(WindowId v, bool on) {
+    WindowId parent = 0;
+    Rect r;
+    {
+      std::lock_guard lk(mu_);
+      if (!views_.setVisible(v, on)) return false;
+      parent = views_.parentOf(v);
+      r = views_.rect(v);
+    }
+    showArea(parent, r);
+    return true;
+  }
+
+  // Puts the part `area` of window w's picture on the screen: its last presented picture with its views
+  // on top (GUI thread).
+  bool showArea(WindowId w, Rect area) {
+    SDL_Window* win = find(w);
+    SDL_Surface* surf = win ? SDL_GetWindowSurface(win) : nullptr;
+    if (!surf) return false;
+    const int l = std::max(0, area.x), t = std::max(0, area.y);
+    const int r = std::min(surf->w, area.x + area.w), b = std::min(surf->h, area.y + area.h);
+    if (r <= l || b <= t) return true;
+    const Rect part{l, t, r - l, b - t};
+    {
+      std::lock_guard lk(mu_);
+      auto it = wins_.find(w);
+      if (it == wins_.end()) return false;
+      const Win& wi = it->second;
+      const BgraView base{wi.base.data(), wi.base.size(), wi.baseW, wi.baseH};
+      if (SDL_BYTESPERPIXEL(surf->format->format) == 4 && surf->format->Bmask == 0xFF &&
+          surf->format->Rmask == 0xFF0000) {
+        if (SDL_MUSTLOCK(surf)) SDL_LockSurface(surf);
+        views_.compose(w, base, static_cast<std::uint8_t*>(surf->pixels), surf->w, surf->h,
+                       static_cast<std::size_t>(surf->pitch), part);
+        if (SDL_MUSTLOCK(surf)) SDL_UnlockSurface(surf);
+      } else {
+        // A display of another pixel layout: compose in our own layout and let SDL convert.
+        std::vector<std::uint8_t> tmp(static_cast<std::size_t>(surf->w) * surf->h * 4);
+        views_.compose(w, base, tmp.data(), surf->w, surf->h, static_cast<std::size_t>(surf->w) * 4, part);
+        SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(tmp.data(), surf->w, surf->h, 32, surf->w * 4,
+                                                              SDL_PIXELFORMAT_RGB888);
+        if (!src) return false;
+        SDL_Rect sr{part.x, part.y, part.w, part.h};
+        SDL_Rect dr = sr;
+        const int rc = SDL_BlitSurface(src, &sr, surf, &dr);
+        SDL_FreeSurface(src);
+        if (rc != 0) return false;
+      }
+    }
+    if (part.w == surf->w && part.h == surf->h) return SDL_UpdateWindowSurface(win) == 0;
+    const SDL_Rect ur{part.x, part.y, part.w, part.h};
+    return SDL_UpdateWindowSurfaceRects(win, &ur, 1) == 0;
   }
 
   SDL_Window* find(WindowId w) {
@@ -430,8 +561,7 @@ class SdlWindowSystem final : public WindowSystem {
     {
       std::lock_guard lk(mu_);
       auto it = wins_.find(w);
-      if (it == wins_.end()) return;
-      h = it->second.handler;
+      h = it != wins_.end() ? it->second.handler : views_.handler(w);
     }
     if (h) h(w, ev);
   }
@@ -453,7 +583,14 @@ class SdlWindowSystem final : public WindowSystem {
     }
     WindowEvent ev;
     ev.type = WindowEvent::Type::Paint;
-    for (WindowId w : batch) deliver(w, ev);
+    for (WindowId w : batch) {
+      bool hiddenView = false;
+      {
+        std::lock_guard lk(mu_);
+        hiddenView = views_.contains(w) && !views_.visible(w);
+      }
+      if (!hiddenView) deliver(w, ev);
+    }
   }
 
   void fireTimers() {
@@ -542,7 +679,10 @@ class SdlWindowSystem final : public WindowSystem {
         ev.type = WindowEvent::Type::Wheel;
         ev.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
         ev.mods = modsFromSdl(SDL_GetModState());
-        SDL_GetMouseState(&ev.x, &ev.y);
+        // Where the pointer was when the wheel turned: by the time the event is read, SDL's pointer state
+        // may already hold later moves.
+        ev.x = e.wheel.mouseX;
+        ev.y = e.wheel.mouseY;
         break;
       }
       case SDL_KEYDOWN:
@@ -569,7 +709,12 @@ class SdlWindowSystem final : public WindowSystem {
         break;
       default: return;
     }
-    deliver(w, ev);
+    std::vector<ChildViews::Delivery> to;
+    {
+      std::lock_guard lk(mu_);
+      to = views_.route(w, ev);
+    }
+    for (const auto& d : to) deliver(d.to, d.ev);
   }
 
   const Uint32 wakeEvent_;
@@ -580,6 +725,7 @@ class SdlWindowSystem final : public WindowSystem {
   std::deque<std::function<void()>> tasks_;
   std::set<WindowId> paintPending_;
   std::set<int> keys_;
+  ChildViews views_;
   std::atomic<bool> quitting_{false};
   bool cursorHidden_ = false;  // GUI thread
   std::atomic<int> quitCode_{0};

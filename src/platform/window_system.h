@@ -113,6 +113,16 @@ class WindowSystem {
   virtual bool present(WindowId w, const BgraView& frame) = 0;
   virtual void invalidate(WindowId w) = 0;  // a Paint event follows; callable from any thread
 
+  // Child views (platform/child_views.h): a rectangle r of the parent's client area with its own id, shown
+  // from the start, that gets its own Paint events and the pointer's moves, presses and leaves in its own
+  // coordinates; its picture is composed over the parent's last picture. isWindow, showWindow,
+  // hideWindow, isVisible, destroyWindow, clientSize, windowRect, present, invalidate and the timers take a
+  // view's id too; a hidden view is not painted. Destroying the parent destroys its views.
+  virtual Result<WindowId> createView(WindowId parent, Rect r, WindowHandler handler) = 0;
+  // Moves and sizes a view (parent's client coordinates); a changed view repaints.
+  virtual void moveView(WindowId v, Rect r) = 0;
+  virtual bool isVisible(WindowId w) = 0;
+
   // Runs the loop on the calling thread until quit(); returns the quit code.
   virtual int runLoop() = 0;
   virtual void quit(int code = 0) = 0;                    // any thread
@@ -137,7 +147,8 @@ class WindowSystem {
 
   virtual std::vector<Monitor> displays() = 0;
   virtual void setKeepAwake(bool on) = 0;
-  // The process-wide DPI scale of the UI (96 DPI = 1); 0 when the system does not report one.
+  // The DPI of the display a window is on (w = 0: of the primary display); 0 when the system does not
+  // report one.
   virtual int dpiForWindow(WindowId w) = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "base/checked_cast.h"
 #include "mapping/dot_audit.h"
 #include "mapping/gp_warp.h"
+#include "mapping/gp_warp_cache.h"
 #include "mapping/lens_model.h"
 #include "mapping/t3_lut.h"
 #include "render/mask.h"

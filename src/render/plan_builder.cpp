@@ -7,6 +7,7 @@
 #include "base/hook_slot.h"
 #include "base/row_dispatch.h"
 #include "mapping/gp_warp.h"
+#include "mapping/gp_warp_cache.h"
 #include "mapping/lens_model.h"
 #include "mapping/zezi_inverse.h"
 #include "project/exclusion_mask.h"
@@ -333,18 +334,18 @@ std::vector<plan> buildPlansSrc(Renderer& r, const PlanBuildInput& inArg, const 
   if (gpUndistortSwitch().load() && !scan && m.mode == "camera" && npairs >= 15) {
     const double sigma = m.sigma <= 0 ? 0.15 : m.sigma;
     const gpVerdictFor v = gpWarpFor(*m.pairs, m.projRes[0], m.projRes[1], sigma);
-    if (v.verdict.adopted && v.verdict.warp) {
-      c.gpw = v.verdict.warp;
-      c.gpTab = gpInvTableFor(v.verdict.key, v.verdict.warp, in.W, in.H);
+    if (v.verdict.adopted && v.verdict.gpw) {
+      c.gpw = v.verdict.gpw;
+      c.gpTab = gpInvTableFor(v.verdict.key, v.verdict.gpw, in.W, in.H);
       if (v.fresh) {
         notes.add("GP undistort table: ON (holdout rms %.1fpx vs local fit %.1fpx - a clear win). Turn it off on "
                   "the Settings page.",
-                  v.verdict.warpRms, v.verdict.localRms);
+                  v.verdict.grms, v.verdict.lrms);
       }
-    } else if (v.fresh && v.verdict.warpHeld > 0 && v.verdict.localHeld > 0) {
+    } else if (v.fresh && v.verdict.gn > 0 && v.verdict.ln > 0) {
       notes.add("GP undistort table: not adopted - the standard local fit holds its own (%.1fpx vs %.1fpx on "
                 "held-out points).",
-                v.verdict.warpRms, v.verdict.localRms);
+                v.verdict.grms, v.verdict.lrms);
     }
   }
   c.sceneW = in.sceneW == 0 ? 1280 : in.sceneW;
@@ -369,6 +370,11 @@ std::vector<plan> buildPlansSrc(Renderer& r, const PlanBuildInput& inArg, const 
     return buildPlansSrc(r, again, index, notes);
   }
 
+  // The warp's inverse is computed for every pixel the plans will read before they are published, so the
+  // render path only reads the table.
+  for (const plan& p : plans) {
+    if (p.gpTab) p.gpTab->prefill(p.x0, p.y0, p.w, p.h);
+  }
   applyCutouts(plans);
   if (in.hull) litClipPlans(plans, *in.hull, in.W, in.H, m.mode == "identity", &notes);
   return plans;

@@ -6,6 +6,7 @@
 #include "base/format.h"
 #include "base/log.h"
 #include "base/settings.h"
+#include "platform/canvas.h"
 #include "platform/panic.h"
 #include "render/player.h"
 #include "render/present_stats.h"
@@ -231,7 +232,34 @@ bool selectProjectorDisplay(ShowOutput& out, int index) {
   return true;
 }
 
-void paintView(ShowOutput& out, WindowId w) {
+namespace {
+
+// Shows frame on w (nothing without one), with the overlay drawn over it in window pixels when there is
+// one. True when the frame was shown.
+bool blitWith(ShowOutput& out, WindowId w, const Frame* frame, const PreviewOverlay& overlay) {
+  WindowSystem& ws = windowSystem();
+  const BgraView fv = frame ? BgraView{frame->Pix.data(), frame->Pix.size(), static_cast<int>(frame->W),
+                                       static_cast<int>(frame->H)}
+                            : BgraView{};
+  if (!overlay) return frame && ws.present(w, fv);
+  int W = 0, H = 0;
+  ws.clientSize(w, W, H);
+  if (W <= 0 || H <= 0) return false;
+  std::vector<std::uint8_t>& px = out.prevOverlayPix;
+  px.assign(static_cast<std::size_t>(W) * H * 4, 0);
+  const bool shown = frame && blitOK(fv.width, fv.height, fv.size, W, H);
+  if (shown) stretchBgra(fv, px.data(), W, H);
+  {
+    Canvas c(px.data(), W, H);
+    overlay(c, W, H);
+    c.flush();
+  }
+  return ws.present(w, BgraView{px.data(), px.size(), W, H}) && shown;
+}
+
+}  // namespace
+
+void paintView(ShowOutput& out, WindowId w, const PreviewOverlay& overlay) {
   WindowSystem& ws = windowSystem();
   const bool isProj = w == out.proj.load();
   const bool isPrev = w == out.prev.load();
@@ -252,13 +280,12 @@ void paintView(ShowOutput& out, WindowId w) {
       logf("Show window is painting: no frame yet (window would be black).");
     }
   }
-  auto view = [](const Frame& f) {
-    return BgraView{f.Pix.data(), f.Pix.size(), static_cast<int>(f.W), static_cast<int>(f.H)};
-  };
+  const PreviewOverlay none;
+  const PreviewOverlay& over = isPrev ? overlay : none;
   if (isPrev && out.prevFrozen && out.frozenPrev) {
-    blit = ws.present(w, view(*out.frozenPrev));
+    blit = blitWith(out, w, &*out.frozenPrev, over);
   } else {
-    blit = out.pres && ws.present(w, view(*out.pres));
+    blit = blitWith(out, w, out.pres ? &*out.pres : nullptr, over);
     gen = out.presGen;
     if (isProj && blit && out.presTok.RunID != 0 && out.hooks.patternPresented) {
       out.hooks.patternPresented(out.presTok, out.clock->now());

@@ -4,12 +4,14 @@
 // control window's preview. All on the GUI thread.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/window_system.h"
 
 namespace lw {
 
+class Canvas;
 class ShowOutput;
 struct Monitor;
 
@@ -26,9 +28,11 @@ bool selectProjectorDisplay(ShowOutput& out, int index);
 
 // The window procedure of the projector and the preview windows.
 void viewProc(ShowOutput& out, WindowId w, const WindowEvent& ev);
+// Draws over the preview's picture in window pixels (W x H), under the presentation lock.
+using PreviewOverlay = std::function<void(Canvas& c, int W, int H)>;
 // Paints one of the two windows from the presentation buffer; skips (and asks again) when the
-// presentation lock is held.
-void paintView(ShowOutput& out, WindowId w);
+// presentation lock is held. An overlay is drawn over the picture (black without a frame).
+void paintView(ShowOutput& out, WindowId w, const PreviewOverlay& overlay = {});
 
 // The start-up opening over the process-wide show output.
 void autoOpenProjector();

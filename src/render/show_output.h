@@ -93,6 +93,7 @@ class ShowOutput {
   // The preview's frozen frame (GUI thread).
   std::optional<Frame> frozenPrev;
   bool prevFrozen = false;
+  std::vector<std::uint8_t> prevOverlayPix;  // GUI thread: the preview's picture with its overlay
 
   SettingsStore& settingsStore() const;
   std::shared_ptr<Player> player() const { return hooks.player ? hooks.player() : nullptr; }

@@ -1,5 +1,6 @@
 #include "ui/control_window.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -15,6 +16,7 @@
 #include "ui/layout.h"
 #include "ui/mouse_routing.h"
 #include "ui/painter.h"
+#include "ui/preview_view.h"
 #include "ui/status_line.h"
 #include "ui/theme.h"
 #include "ui/ui_services.h"
@@ -65,12 +67,22 @@ void paintOverlays(Canvas& c, uiState& s, int W, int H) {
        dt::SingleLine | dt::VCenter | dt::EndEllipsis);
 }
 
+// The scale of the display the window is on now.
+void adoptWindowDpi(WindowId w) {
+  if (const int dpi = windowSystem().dpiForWindow(w); dpi > 0) {
+    uiRescale(dpi, uiServices().system.textBig && uiServices().system.textBig());
+  }
+}
+
 void onPaint(WindowId w) {
+  adoptWindowDpi(w);
   int cw = 0, ch = 0;
   windowSystem().clientSize(w, cw, ch);
   if (cw <= 0 || ch <= 0) return;
   std::vector<std::uint8_t> px(static_cast<std::size_t>(cw) * ch * 4);
   paintControl(px.data(), cw, ch);
+  placePreview(uiSt().previewRect);
+  previewOcclusion(uiSt());
   windowSystem().present(w, BgraView{px.data(), px.size(), cw, ch});
 }
 
@@ -156,15 +168,28 @@ bool onGuiThread() { return gGuiThread.load() == std::this_thread::get_id(); }
 void relayout() {
   const WindowId w = gCtl.load();
   if (w == 0) return;
+  adoptWindowDpi(w);
   int cw = 0, ch = 0;
   windowSystem().clientSize(w, cw, ch);
   if (cw < 100 || ch < 100) return;
   uiState& s = uiSt();
   std::vector<widget> ws = layoutUI(s, cw, ch);
-  std::lock_guard g(s.mu);
-  s.widgets = std::move(ws);
-  s.clientW = cw;
-  s.clientH = ch;
+  {
+    std::lock_guard g(s.mu);
+    s.widgets = std::move(ws);
+    s.clientW = cw;
+    s.clientH = ch;
+  }
+  placePreview(s.previewRect);
+}
+
+Rect ctlWindowPlacement(int workW, int workH) {
+  Rect r{60, 40, sc(1240), sc(840)};
+  if (workW > 0 && workW - 20 < r.w) r.w = workW - 20;
+  if (workH > 0 && workH - 40 < r.h) r.h = workH - 40;
+  if (workW > 0 && workW < r.w + 60) r.x = std::max(0, (workW - r.w) / 2);
+  if (workH > 0 && workH < r.h + 40) r.y = std::max(0, (workH - r.h) / 2);
+  return r;
 }
 
 void paintControl(std::uint8_t* pixels, int width, int height) {
@@ -185,18 +210,41 @@ void paintControl(std::uint8_t* pixels, int width, int height) {
 Result<WindowId> buildControl(const ControlWindowOptions& opt) {
   gOpt = opt;
   gGuiThread.store(std::this_thread::get_id());
+  WindowSystem& wsys = windowSystem();
+  // The scale and fonts for the primary display, the window's own display later.
+  const bool bigText = uiServices().system.textBig && uiServices().system.textBig();
+  uiInit(wsys.dpiForWindow(0));
+  if (bigText) uiFontBoost(1.2);
+  int workW = 0, workH = 0;
+  screenWH(workW, workH);
+  const Rect at = ctlWindowPlacement(workW, workH);
+  logf("UITRACE create req=%dx%d at=%d,%d workarea=%dx%d scale=%.3f", at.w, at.h, at.x, at.y, workW, workH,
+       uiScale());
   WindowSpec spec;
   spec.title = opt.title;
-  spec.width = 1280;
-  spec.height = 800;
-  auto w = windowSystem().createWindow(spec, [](WindowId id, const WindowEvent& ev) {
+  spec.x = at.x;
+  spec.y = at.y;
+  spec.width = at.w;
+  spec.height = at.h;
+  auto w = wsys.createWindow(spec, [](WindowId id, const WindowEvent& ev) {
     guardWindowCallback(static_cast<int>(ev.type), [&] { return ctlProc(id, ev); });
   });
   if (!w) return std::unexpected(errorf("control window: %w", w.error()));
   gCtl.store(*w);
-  windowSystem().showWindow(*w, !opt.windowed);
-  windowSystem().setTimer(*w, kTickTimer, std::chrono::milliseconds(400));
+  int cw = 0, ch = 0;
+  wsys.clientSize(*w, cw, ch);
+  logf("UITRACE created client=%dx%d", cw, ch);
+  (void)createPreview(*w);  // fails only without its window, which is there
+  adoptWindowDpi(*w);
+  wsys.setTimer(*w, kTickTimer, std::chrono::milliseconds(400));
+  wsys.showWindow(*w, !opt.windowed);
   relayout();
+  wsys.clientSize(*w, cw, ch);
+  logf("UITRACE post-show client=%dx%d scale=%.3f", cw, ch, uiScale());
+  if (!opt.windowed) {
+    logf("Window: opened maximized on this screen (drag it smaller and close it that way to start un-maximized "
+         "next time).");
+  }
   return *w;
 }
 

@@ -20,8 +20,11 @@ struct ControlWindowOptions {
   std::function<void()> onDestroyed;     // the features stop here; then the message loop ends
 };
 
-// Builds and shows the control window.
+// Builds and shows the control window with its preview, sized for the primary display's work area.
 Result<WindowId> buildControl(const ControlWindowOptions& opt);
+// Where the control window opens for a work area of workW x workH (0: unknown): sc(1240) x sc(840) made to
+// fit, at 60, 40, centred along an axis that leaves less than that margin.
+Rect ctlWindowPlacement(int workW, int workH);
 WindowId controlWindow();
 
 // Asks the control window to close, exactly as its close button does (any thread).

@@ -9,6 +9,7 @@
 
 #include "platform/headless_window_system.h"
 #include "platform/ui_watchdog.h"
+#include "render/show_output.h"
 #include "testing/log_capture.h"
 
 namespace lw {
@@ -140,8 +141,20 @@ TEST_F(UiQueueConcurrency, SendersWhileTheWindowPaints) {
       if (++done == 8) ui([] { requestCloseControl(); });
     });
   }
-  std::thread painter([&] {  // another thread asks for repaints, as the render task does
+  // Another thread hands over frames and asks for repaints of the window and its preview, as the render
+  // task does.
+  ShowOutput& out = showOutput();
+  const WindowId preview = out.prev.load();
+  ASSERT_NE(preview, 0u);
+  std::atomic<int> frames{0};
+  std::thread painter([&] {
     while (done.load() < 8) {
+      {
+        std::lock_guard g(out.presMu);
+        out.pres = newFrame(64, 36);
+        out.pres->Pix[0] = static_cast<std::uint8_t>(++frames);
+      }
+      windowSystem().invalidate(preview);
       windowSystem().invalidate(*w);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -150,6 +163,9 @@ TEST_F(UiQueueConcurrency, SendersWhileTheWindowPaints) {
   for (auto& s : senders) s.join();
   painter.join();
   EXPECT_EQ(ran.load(), 8 * 40);
+  EXPECT_GT(frames.load(), 0);
+  std::lock_guard g(out.presMu);
+  out.pres.reset();
 }
 
 }  // namespace

@@ -72,6 +72,7 @@ struct UiServices {
     std::function<void()> recoverArchivedSetup;  // newest rig archive
     std::function<void()> stopAllCalibrations;
     std::function<void(int)> rejectDepthProposal;
+    std::function<void()> revertLastGood;  // "Revert good"
   } calibration;
   struct Status {  // the status line's optional parts
     std::function<double()> musicBpm;               // 0: not listening

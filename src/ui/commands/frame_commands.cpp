@@ -38,6 +38,14 @@ void registerFrameCommands() {
     s.logOpenSet = true;
     relayout();
   });
+  registerCommand(8892, "Revert good", [] {
+    const auto& revert = uiServices().calibration.revertLastGood;
+    if (revert) {
+      revert();
+    } else {
+      logNotAvailable("Revert good");
+    }
+  });
   registerCommand(8862, "Previous", [] { step(-1); });
   registerCommand(8863, "Next", [] { step(1); });
   // The frame's buttons whose features are not in this build yet.
@@ -47,7 +55,7 @@ void registerFrameCommands() {
   } pending[] = {{119, "Check update"},      {528, "Send logs"},         {28220, "Update & fix"},
                  {8865, "Save setup"},       {987, "Clear cal"},         {988, "Undo clear cal"},
                  {2607, "Clear objects"},    {2608, "Undo clear outlines"}, {8891, "Calibration status"},
-                 {8892, "Revert good"},      {908, "Install update"},    {909, "Update on close"},
+                 {908, "Install update"},    {909, "Update on close"},
                  {910, "Update reminder"},   {1023, "Calibration test details"}, {1024, "Dismiss calibration test"},
                  {1029, "Re-check now"},     {28099, "Freshness details"}, {869, "White screen"},
                  {670, "Webcam live view"},  {817, "Pause preview + show"}, {8864, "Delete all scenes"},
