@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/checked_cast.h"
 #include "base/format.h"
 #include "base/math_constants.h"
 #include "calibration/vc/vc_num.h"
@@ -33,7 +34,7 @@ std::int8_t codeOf(float n, float v, float g) {
   if (!(g > 1e-9f)) return 0;
   float m = (n - v) / g;
   m = std::clamp(m, -1.0f, 1.0f);
-  auto c = static_cast<std::int8_t>(std::round(127.0f * m));
+  auto c = static_cast<std::int8_t>(truncToI64(std::round(127.0f * m)));  // NaN (a broken picture) gives 0
   if (c == 0 && m > 0) c = 1;
   if (c == 0 && m < 0) c = -1;
   return c;
@@ -125,12 +126,13 @@ Status vcDecoder::addCoded(const vcPattern& p, const vcImage& image) {
   if (p.Axis < 0 || p.Axis > 1 || p.Bit < 0 || p.Bit >= NB[p.Axis]) {
     return fail(format("vc: pattern %q out of range", p.Name));
   }
-  if (vcIsDGPattern(p)) addDG(image);
   const std::string key = patternKey(p);
   if (donePairs.contains(key)) return fail(format("vc: duplicate completed complementary pair %s", key));
   if (auto it = pendInverse.find(key); it != pendInverse.end() && it->second == p.Inverse) {
     return fail(format("vc: duplicate same-polarity pattern %s", key));
   }
+  // Only a picture that is taken counts towards the direct and global light: a refused one leaves no trace.
+  if (vcIsDGPattern(p)) addDG(image);
   std::vector<float> y = greyList(image);
   auto held = pend.find(key);
   if (held == pend.end()) {

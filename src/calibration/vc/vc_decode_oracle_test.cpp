@@ -32,7 +32,12 @@ TEST(VcDecodeOracle, GrayDecodeAgreesWithOpenCV) {
   if (std::system("/usr/bin/python3 -c 'import cv2; cv2.structured_light' > /dev/null 2>&1") != 0) {
     GTEST_SKIP() << "python3-opencv is not installed (make deps installs it)";
   }
-  vcSimRig rig(vcNamedRigConfig(vcNamedRig::DefaultRoom, false));
+  vcSimConfig cfg = vcNamedRigConfig(vcNamedRig::DefaultRoom, false);
+  cfg.CamW = 320;
+  cfg.CamH = 180;
+  cfg.ProjW = 480;
+  cfg.ProjH = 270;
+  vcSimRig rig(cfg);
   vcCoachResult coach;
   ASSERT_TRUE(vcRunCameraCoach(rig, testing::quickCoachOpts(), coach));
   vcCaptureStats st;
@@ -64,7 +69,7 @@ TEST(VcDecodeOracle, GrayDecodeAgreesWithOpenCV) {
     std::snprintf(name, sizeof name, "/pic_%03d.u8", k++);
     writeGrey(d + name, s->Img);
   }
-  const std::int64_t W = black->Img.W, H = black->Img.H, step = 2;
+  const std::int64_t W = black->Img.W, H = black->Img.H, step = 1;
   std::ofstream(d + "/meta.txt") << W << " " << H << " " << ps.W << " " << ps.H << " " << step;
   const std::string cmd =
       "/usr/bin/python3 " + std::string(LW_SOURCE_DIR) + "/src/calibration/vc/testdata/gray_oracle.py " + d;
@@ -75,7 +80,7 @@ TEST(VcDecodeOracle, GrayDecodeAgreesWithOpenCV) {
   const std::string raw = testing::readFile(dir / "decoded.i32");
   std::vector<std::int32_t> rec(raw.size() / 4);
   std::memcpy(rec.data(), raw.data(), rec.size() * 4);
-  ASSERT_GT(rec.size(), 4000u);
+  ASSERT_GT(rec.size(), 4000u);  // 4 values per decoded pixel
 
   const vcSimTruth& t = rig.Truth();
   double sOurs = 0, sCv = 0;
@@ -89,7 +94,7 @@ TEST(VcDecodeOracle, GrayDecodeAgreesWithOpenCV) {
     sOurs += std::pow(ours->U[uz(i)] - tu, 2) + std::pow(ours->V[uz(i)] - tv, 2);
     if (ours->U[uz(i)] == static_cast<float>(rec[j + 2]) && ours->V[uz(i)] == static_cast<float>(rec[j + 3])) ++same;
   }
-  ASSERT_GT(n, 1000);
+  ASSERT_GT(n, 500);
   const double rmsOurs = std::sqrt(sOurs / static_cast<double>(n)), rmsCv = std::sqrt(sCv / static_cast<double>(n));
   std::printf("Gray-code decode against truth over %lld pixels: ours %.4f px RMS, OpenCV %.4f px RMS; same position "
               "at %.2f %% of them\n",

@@ -152,12 +152,12 @@ TEST(VcDecoder, IntakeRefusals) {
   // Same period, other step count: a second accumulator.
   ASSERT_TRUE(d.Add(phasePat(0, 3), img));
   EXPECT_EQ(d.phase[0].size(), 2u);
-  // A refused direct/global picture has still been folded into the extremes.
+  // A refused direct/global picture leaves the extremes alone.
   EXPECT_EQ(d.dgFrames, 0);
   auto x = pat(vcPatXor, 0, 0);
   ASSERT_TRUE(d.Add(x, img));
   EXPECT_FALSE(d.Add(x, img));
-  EXPECT_EQ(d.dgFrames, 2);
+  EXPECT_EQ(d.dgFrames, 1);
 }
 
 TEST(VcDecoder, CodePlaneValues) {

@@ -154,6 +154,7 @@ Status GeometryRun::pairUnit(const vcPattern& a, const vcPattern& b) {
 
 Status GeometryRun::phaseUnit(const std::vector<vcPattern>& list, std::size_t j, std::int64_t m) {
   std::vector<vcShot> shots;
+  bool ok = false;
   for (std::int64_t k = 0;; ++k) {
     shots.clear();
     for (std::int64_t s = 0; s < m; ++s) {
@@ -164,10 +165,13 @@ Status GeometryRun::phaseUnit(const std::vector<vcPattern>& list, std::size_t j,
     }
     std::vector<const vcImage*> pics;
     for (const vcShot& s : shots) pics.push_back(&s.Img);
-    if (k >= eng_.maxRetries || eng_.sumConsistent(pics, wMeans_, static_cast<double>(m) / 2, bMeans_)) break;
+    ok = eng_.sumConsistent(pics, wMeans_, static_cast<double>(m) / 2, bMeans_);
+    if (ok || k >= eng_.maxRetries) break;
     stats_.PhaseRetries += 1;
     if (auto st = eng_.idle(eng_.backoff(k)); !st) return st;
   }
+  // A group still inconsistent after its retries is used, and counted like a pair.
+  if (!ok) stats_.Unresolved += 1;
   for (std::int64_t s = 0; s < m; ++s) {
     if (auto st = add(list[j + uz(s)], shots[uz(s)].Img); !st) return st;
     stats_.Patterns += 1;

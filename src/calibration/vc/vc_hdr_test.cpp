@@ -184,9 +184,9 @@ TEST(VcGeometryCapture, UnitsProgressAndReferences) {
   EXPECT_EQ(st.RefEvery, 3);
   EXPECT_EQ(st.DriftRefs, 8);  // 24 pictures after the first pair
   // This camera sees each phase frame's first level, which the projector gamma bends: both groups are
-  // retaken twice (and then accepted without counting).
+  // retaken twice, then accepted and counted as unresolved.
   EXPECT_EQ(st.PhaseRetries, 4);
-  EXPECT_EQ(st.Unresolved, 0);
+  EXPECT_EQ(st.Unresolved, 2);
   EXPECT_EQ(st.Shows, 2 + 24 + 2 * 8 + 2 * 2 * 4);
   for (const vcPattern& p : smallList()) {
     if (p.Kind == vcPatPhase) EXPECT_EQ(p.Gamma, 2.2);
@@ -230,8 +230,8 @@ TEST(VcGeometryCapture, InconsistentPairsAreRetakenThenCounted) {
   auto d = vcRunGeometryCapture(rig, &c, {}, st);
   ASSERT_TRUE(d) << d.error().message();
   EXPECT_EQ(st.PairRetries, 2 * 8);
-  EXPECT_EQ(st.Unresolved, 8);
   EXPECT_EQ(st.PhaseRetries, 2 * 2);
+  EXPECT_EQ(st.Unresolved, 8 + 2);
   // Between the attempts of the first pair: waits of 3n - 1 and 6n - 1 discarded frames plus one kept.
   std::vector<std::int64_t> idles;
   for (const vcCapReq& r : rig.requests) {

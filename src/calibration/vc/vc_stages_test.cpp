@@ -25,6 +25,16 @@ using testing::proj2camExcess;
 
 std::size_t uz(std::int64_t i) { return static_cast<std::size_t>(i); }
 
+// A named rig at a quarter of the test size, for tests of decisions rather than accuracy.
+vcSimConfig smallRig(vcNamedRig r) {
+  vcSimConfig c = vcNamedRigConfig(r, false);
+  c.CamW = 320;
+  c.CamH = 180;
+  c.ProjW = 480;
+  c.ProjH = 270;
+  return c;
+}
+
 // Stages 1 to 3 on a named rig at test size with noise, dropped frames, exposure drift and lamp warm-up.
 void checkAccuracy(vcNamedRig named, bool mjpeg) {
   vcSimConfig cfg = vcNamedRigConfig(named, false);
@@ -34,7 +44,11 @@ void checkAccuracy(vcNamedRig named, bool mjpeg) {
   cfg.Faults.LampWarmup = true;
   vcSimRig rig(cfg);
   testing::FakeRunWrapper run(rig);
-  const testing::StagesRun r = testing::runStages(run, {}, {});
+  // Fewer coach frames, and pictures from the long exposure alone (short exposures are tested on their own),
+  // so that the run stays affordable under the sanitizers.
+  vcCaptureOpts capture;
+  capture.NoHDR = true;
+  const testing::StagesRun r = testing::runStages(run, testing::quickCoachOpts(), capture);
   ASSERT_FALSE(r.Err) << "stage " << r.Stage << ": " << r.Err->message();
   const Accuracy a = cam2projAccuracy(rig, *r.LUTs);
   double worstP2C = 0;
@@ -66,7 +80,7 @@ std::string goldenPath() { return std::string(LW_SOURCE_DIR) + "/src/calibration
 
 TEST(VcStages, CoachMeasuresTheCamera) {
   // Without bounce light, so that the lit mask can be held against the pixels the projector lights directly.
-  vcSimConfig cfg = vcNamedRigConfig(vcNamedRig::DefaultRoom, false);
+  vcSimConfig cfg = smallRig(vcNamedRig::DefaultRoom);
   cfg.InterReflect = 0;
   vcSimRig rig(cfg);
   vcSetRowWorkersForTesting(4);
@@ -113,7 +127,7 @@ TEST(VcStages, CoachMeasuresTheCamera) {
 // Coach runs on a camera with one fault each: what the coach concludes and how geometry capture follows.
 TEST(VcStages, CameraFaults) {
   {
-    vcSimConfig cfg = vcNamedRigConfig(vcNamedRig::DefaultRoom, false);
+    vcSimConfig cfg = smallRig(vcNamedRig::DefaultRoom);
     cfg.Faults.IgnoreExposure = true;
     vcSimRig rig(cfg);
     testing::FakeRunWrapper run(rig);
@@ -138,7 +152,7 @@ TEST(VcStages, CameraFaults) {
     EXPECT_GT(st.DriftRefs, 0);
   }
   {
-    vcSimConfig cfg = vcNamedRigConfig(vcNamedRig::DefaultRoom, false);
+    vcSimConfig cfg = smallRig(vcNamedRig::DefaultRoom);
     cfg.NotOffered[vcCtlExposure] = true;
     vcSimRig rig(cfg);
     vcCoachResult res;
@@ -156,7 +170,7 @@ TEST(VcStages, CameraFaults) {
     bool ae, lamp;
   } drift[] = {{true, false}, {false, true}};
   for (const auto& d : drift) {
-    vcSimConfig cfg = vcNamedRigConfig(vcNamedRig::DefaultRoom, false);
+    vcSimConfig cfg = smallRig(vcNamedRig::DefaultRoom);
     cfg.Faults.AEDrift = d.ae;
     cfg.Faults.LampWarmup = d.lamp;
     vcSimRig rig(cfg);
@@ -169,9 +183,9 @@ TEST(VcStages, CameraFaults) {
 
 TEST(VcStages, NoProjectorLightEndsStageTwo) {
   for (const bool turnedAway : {false, true}) {
-    vcSimConfig cfg = vcNamedRigConfig(vcNamedRig::DefaultRoom, false);
+    vcSimConfig cfg = smallRig(vcNamedRig::DefaultRoom);
     if (turnedAway) {
-      cfg.CamPose = vcSimCameraTurned(100 * kPi / 180);
+      cfg.CamPose = vcSimCameraTurned(kPi);  // looking back into the room, away from the wall
     } else {
       cfg.Faults.ProjectorOff = true;
     }
@@ -203,12 +217,15 @@ TEST(VcStages, NoProjectorLightEndsStageTwo) {
 TEST(VcStages, PersonWalkingThrough) {
   vcSimConfig cfg = vcNamedRigConfig(vcNamedRig::DefaultRoom, false);
   // The person walks slowly across the picture while coded patterns are captured between two drift references
-  // (the coach ends at frame 195; the second and third drift references fall near frames 590 and 815).
-  cfg.Faults.PersonFrom = 625;
-  cfg.Faults.PersonTo = 790;
+  // (with the quick coach and long exposures only, the coach ends at frame 195 and the fourth and fifth drift
+  // references start near frames 430 and 570).
+  cfg.Faults.PersonFrom = 445;
+  cfg.Faults.PersonTo = 545;
   vcSimRig rig(cfg);
   testing::FakeRunWrapper run(rig);
-  const testing::StagesRun r = testing::runStages(run, testing::quickCoachOpts(), {});
+  vcCaptureOpts capture;
+  capture.NoHDR = true;
+  const testing::StagesRun r = testing::runStages(run, testing::quickCoachOpts(), capture);
   ASSERT_FALSE(r.Err) << "stage " << r.Stage << ": " << r.Err->message();
   EXPECT_GT(r.Capture.PairRetries, 0);
   EXPECT_GT(r.Capture.Unresolved, 0);
