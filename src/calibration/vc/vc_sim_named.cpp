@@ -1,5 +1,7 @@
 #include "calibration/vc/vc_sim_named.h"
 
+#include "calibration/vc/vc_named_rigs.h"
+
 #include <cmath>
 
 #include "base/math_constants.h"
@@ -29,15 +31,6 @@ vcSimObj plane(std::string name, std::string cls, vcVec3 n, double d, vcVec3 alb
   o.Mat.Albedo = albedo;
   o.Mat.Tex = tex;
   return o;
-}
-
-std::shared_ptr<vcSimScene> flatWall(std::uint64_t seed) {
-  auto sc = std::make_shared<vcSimScene>();
-  sc->WallY = 3;
-  sc->Seed = seed;
-  sc->Add(plane("wall", "wall", {0, -1, 0}, -3, {0.76, 0.73, 0.68}, 1));
-  sc->Add(plane("floor", "floor", {0, 0, 1}, 0, {0.36, 0.30, 0.24}, 2));
-  return sc;
 }
 
 // Two walls meeting in an inside corner behind the middle of the picture, and a box on the floor in front.
@@ -87,30 +80,23 @@ vcSimPose vcSimCameraTurned(double yaw) {
 }
 
 vcSimConfig vcNamedRigConfig(vcNamedRig r, bool fullSize) {
-  vcSimConfig c = vcDefaultSimConfig();
-  if (!fullSize) {
-    c.CamW = 640;
-    c.CamH = 360;
-    c.ProjW = 960;
-    c.ProjH = 540;
-  }
+  // The flat wall is the shared one of vc_named_rigs; the others start from the default room at the size.
+  vcSimConfig c = vcFlatWallConfig(fullSize);
+  if (r != vcNamedRig::FlatWall && r != vcNamedRig::TiltedPose) c.Scene = nullptr;
   switch (r) {
     case vcNamedRig::FlatWall:
-      c.Scene = flatWall(c.Seed);
+    case vcNamedRig::DefaultRoom:
       break;
     case vcNamedRig::CornerAndBox:
       c.Scene = cornerAndBox(c.Seed);
       break;
     case vcNamedRig::TiltedPose: {
-      c.Scene = flatWall(c.Seed);
       const double yaw = 10 * kPi / 180;
       const vcVec3 pd{-0.03, std::cos(kProjTilt), -std::sin(kProjTilt)};
       c.ProjPose = vcSimLookAt(kProjEye, kProjEye.Add(turnZ(pd, yaw)), 0);
       c.CamPose = vcSimCameraTurned(yaw);
       break;
     }
-    case vcNamedRig::DefaultRoom:
-      break;
   }
   return c;
 }

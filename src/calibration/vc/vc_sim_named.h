@@ -1,6 +1,7 @@
-// The named simulated rigs every calibration test and the accuracy benchmark share: a flat wall, a corner with
-// a box in front of it, the flat wall seen by a rig turned about 10 degrees off square, and the furnished
-// default room; each at test size (640 x 360 camera, 960 x 540 projector) or full size (1280 x 720, 1920 x 1080).
+// The named simulated rigs every calibration test and the accuracy benchmark share: the flat wall (built by
+// vc_named_rigs), a corner with a box in front of it, the flat wall seen by a rig turned about 10 degrees off
+// square, and the furnished default room; each at test size (640 x 360 camera, 960 x 540 projector) or full
+// size (1280 x 720, 1920 x 1080).
 #pragma once
 
 #include <string_view>
