@@ -202,6 +202,8 @@ class Player : public std::enable_shared_from_this<Player> {
   void selectLocked(std::int64_t i);
   std::int64_t pickNext(std::int64_t cur);
   std::int64_t nextEnabled(std::int64_t i) const;
+  // Counts the pass after a change to scene i of n; true once the playlist's loops are done.
+  bool passesDone(std::int64_t i, std::int64_t n);
   bool beatHoldLocked() const;
   double beatAgo() const;
 
