@@ -37,6 +37,7 @@
 #include "localmodels/model_patterns.h"
 #include "project/size_patterns.h"
 #include "project/outline_history_autosave.h"
+#include "app/playback_wiring.h"
 #include "show/ddm_themes.h"
 #include "show/show_automation.h"
 #include "show/show_themes.h"
@@ -225,6 +226,7 @@ void registerAppHooks(App& a) {
   a.services.catalogue = [] { return fxCatalog(); };
   a.services.releaseHiddenPhysID = [](const std::string& id) { return releaseHiddenPhysID(id); };
   installOutlineHistorySaveHook();
+  registerPlaybackHooks(a);
 }
 
 }  // namespace lw

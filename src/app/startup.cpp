@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/app.h"
+#include "app/playback_wiring.h"
 #include "app/control_hooks.h"
 #include "app/exit_save.h"
 #include "app/log_upload.h"
@@ -358,6 +359,7 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
   opt.title = kAppTitle;
   const char* windowed = std::getenv("LW_START_WINDOWED");
   opt.windowed = a.st.CtlWindowed || (windowed && *windowed);
+  opt.onTick = [] { playbackTick(app()); };
   opt.monitorShown = [] { return !settingsStore().read([](const nativeSettings& s) { return s.NoMonitor; }); };
   opt.onDestroyed = [&a] {
     ctlSetShutdown();

@@ -57,6 +57,9 @@ struct ShowOutputHooks {
   std::function<bool()> resumeShow;
   // Records the scene shown when the projector closes.
   std::function<void()> recordLastScene;
+  // The render task's step after a frame was rendered and before it is presented (the frame is reused at
+  // once: copy what must outlive the call).
+  std::function<void(const Frame&)> afterRender;
   // Moves a live projector to the selected display: a refusal text, empty on success. Empty slot: the
   // window is reopened on the selected display.
   std::function<std::string()> rebind;
