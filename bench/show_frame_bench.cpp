@@ -4,6 +4,8 @@
 
 #include "render/frame.h"
 #include "show/automation/bright_auto.h"
+#include "render/player.h"
+#include "show/timeline/scene_thumbs.h"
 #include "show/timeline/timelapse.h"
 #include "show/timeline/titles.h"
 #include "show/timeline/transitions.h"
@@ -72,5 +74,24 @@ void BM_TimelapseEncode(benchmark::State& st) {
   st.SetLabel("on the writer task");
 }
 BENCHMARK(BM_TimelapseEncode)->Unit(benchmark::kMillisecond);
+
+void BM_SceneThumbnail(benchmark::State& st) {
+  auto p = std::make_shared<lw::Project>();
+  p->scenes = std::vector<lw::Scene>(1);
+  (*p->scenes)[0].duration = 30;
+  (*p->scenes)[0].title = "boo";
+  auto pl = lw::newPlayer(p, "");
+  lw::SceneThumbs thumbs;
+  int n = 0;
+  for (auto _ : st) {
+    {
+      std::lock_guard lk(pl->mu);
+      (*p->scenes)[0].name = std::to_string(++n);  // a miss every time: encoded and rendered
+    }
+    benchmark::DoNotOptimize(thumbs.thumbFor(*pl, 0));
+  }
+  st.SetLabel("128x72, scene encoded as its cache key and rendered");
+}
+BENCHMARK(BM_SceneThumbnail)->Unit(benchmark::kMillisecond);
 
 }  // namespace
