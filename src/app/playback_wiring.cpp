@@ -27,8 +27,11 @@ bool resumeShowAtStart(App& a) {
     if (pl->P->scenes) scenes = *pl->P->scenes;
   }
   const std::string path = a.current().Path.string();
-  const auto it = a.st.LastScene.find(path);
-  const auto [idx, found, ok] = pickResumeScene(scenes, it == a.st.LastScene.end() ? "" : it->second);
+  const std::string remembered = a.settings().read([&](const nativeSettings& st) {
+    const auto it = st.LastScene.find(path);
+    return it == st.LastScene.end() ? std::string() : it->second;
+  });
+  const auto [idx, found, ok] = pickResumeScene(scenes, remembered);
   if (!ok) return false;
   startShowAt(*pl, found ? static_cast<std::int64_t>(idx) : -1);
   if (!found) logf("Startup: no remembered scene on record for this project - resumed from the first enabled scene.");
@@ -47,9 +50,35 @@ void recordLastScene(App& a) {
     if (i < pl->P->sceneCount()) id = (*pl->P->scenes)[i].id;
   }
   if (id.empty()) return;
-  if (const auto it = a.st.LastScene.find(path); it != a.st.LastScene.end() && it->second == id) return;
+  const bool known = a.settings().read([&](const nativeSettings& st) {
+    const auto it = st.LastScene.find(path);
+    return it != st.LastScene.end() && it->second == id;
+  });
+  if (known) return;
   a.st.LastScene[path] = id;
-  a.st.save();
+  a.settings().update([&](nativeSettings& st) { st.LastScene[path] = id; });
+}
+
+void startShowGuarded(App& a) {
+  std::shared_ptr<Player> pl = a.pl.load();
+  bool project = false, uncalibrated = false;
+  std::shared_ptr<Project> p;
+  if (pl) {
+    std::lock_guard lk(pl->mu);
+    project = pl->P != nullptr;
+    p = pl->P;
+    uncalibrated = uncalibratedShow(pl->P.get());
+  }
+  if (!project) {
+    logf("Show: open a project first.");
+    return;
+  }
+  a.warnOutlinesCam(p.get(), a.current().Path);
+  if (uncalibrated) {
+    logf("Show: no calibration. Displaying current outlines in normalized projector space, fit UNVERIFIED. No "
+         "calibration prompt or automatic measurement blocks Play.");
+  }
+  startShow(*pl);
 }
 
 void registerPlaybackHooks(App& a) {

@@ -28,6 +28,9 @@ void registerPlaybackHooks(App& a);
 // The tick's steps, in order: the typed start, the nightly run, the run-once end.
 void playbackTick(App& a);
 
+// The "Restart show from the top" command: logs the advisory notes (none of them stops the start), then
+// starts the show from its first enabled scene.
+void startShowGuarded(App& a);
 // Starts the show on the scene the show window last closed on, or the first enabled one; false when
 // nothing can be resumed.
 bool resumeShowAtStart(App& a);

@@ -3,10 +3,21 @@
 #include <mutex>
 
 #include "base/log.h"
+#include "platform/system_info.h"
 
 namespace lw {
 
 void startShowAt(Player& pl, std::int64_t i) {
+  esKeepAwake(true);
+  bool uncalibrated = false;
+  {
+    std::lock_guard lk(pl.mu);
+    uncalibrated = uncalibratedShow(pl.P.get());
+  }
+  if (uncalibrated) {
+    logf("NOTE: this map has no calibration yet (0 calibration points) - the show will NOT line up with the room. "
+         "Run Guided Setup calibration first.");
+  }
   std::int64_t b = 0;
   {
     std::lock_guard lk(pl.mu);
