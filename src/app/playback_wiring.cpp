@@ -82,11 +82,11 @@ void startShowGuarded(App& a) {
 }
 
 void registerPlaybackHooks(App& a) {
-  PlayerServices s;
-  s.titleOverlay = [](Frame& f, const Scene& sc, double t) { sceneTitleOverlay(f, sc, t); };
-  s.applyBrightAutoFinal = [](Renderer& r, Frame& f, double t) { applyBrightAutoFinal(r, f, t); };
-  s.beatDropDetected = [] { return beatDropDetected(realClock()); };
-  setPlayerServices(std::move(s));
+  updatePlayerServices([](PlayerServices& s) {
+    s.titleOverlay = [](Frame& f, const Scene& sc, double t) { sceneTitleOverlay(f, sc, t); };
+    s.applyBrightAutoFinal = [](Renderer& r, Frame& f, double t) { applyBrightAutoFinal(r, f, t); };
+    s.beatDropDetected = [] { return beatDropDetected(realClock()); };
+  });
 
   PlaybackState& ps = playbackState();
   ps.pictures = std::make_unique<ShowPictures>(a.dataDir);

@@ -95,6 +95,11 @@ struct PlayerServices {
   std::function<bool()> beatDropDetected;
 };
 void setPlayerServices(PlayerServices s);
+// Changes some of the services and keeps the others (each subsystem fills its own).
+void updatePlayerServices(const std::function<void(PlayerServices&)>& change);
+
+// The show-wide beats per scene step, used when a scene sets none (0: beat advance is off).
+inline std::atomic<std::int64_t> beatsPerScene{0};
 
 class Player : public std::enable_shared_from_this<Player> {
  public:
