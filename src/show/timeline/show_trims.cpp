@@ -8,7 +8,8 @@
 #include "base/format.h"
 #include "base/hook_slot.h"
 #include "base/log.h"
-#include "render/beat_state.h"
+#include "effects/core/audio_reactive.h"
+#include "effects/core/fx_audio.h"
 
 namespace lw {
 
@@ -68,7 +69,10 @@ double ShowTrims::RecordBeatTap(Clock::TimePoint at) {
   if (taps.size() >= 2) {
     const double interval = std::chrono::duration<double>(taps.back() - taps.front()).count() /
                             static_cast<double>(taps.size() - 1);
-    if (interval > 0.25 && interval < 2) bpm_.store(std::round(60 / interval), std::memory_order_relaxed);
+    if (interval > 0.25 && interval < 2) {
+      bpm_.store(std::round(60 / interval), std::memory_order_relaxed);
+      fxAudioInputs().tapBPM.store(bpm_.load(std::memory_order_relaxed));  // the effects' fallback tempo
+    }
   }
   return bpm_.load(std::memory_order_relaxed);
 }
@@ -101,11 +105,9 @@ void SetRoomEQTargetPreset(int i) {
 }
 
 bool beatDropDetected(const Clock& clock) {
-  if (!beatListening.load()) return false;
-  const auto h = hooks().get();
-  if (!h->audioLevel) return false;
-  const double level = h->audioLevel();
-  const std::int64_t last = lastBeatNs.load();
+  if (!audioOn.load()) return false;
+  const double level = audioLevel.load();
+  const std::int64_t last = audioBeatAt.load();
   const std::int64_t now =
       std::chrono::duration_cast<std::chrono::nanoseconds>(clock.wallNow().time_since_epoch()).count();
   const double ago = last == 0 ? 1e9 : static_cast<double>(now - last) / 1e9;

@@ -65,10 +65,9 @@ inline float GetMasterDimmer() { return showTrims().GetMasterDimmer(); }
 inline TrimRGB ApplyMasterShowTrim(float r, float g, float b) { return showTrims().ApplyMasterShowTrim(r, g, b); }
 inline double CurrentTempoBPM() { return showTrims().CurrentTempoBPM(); }
 
-// What the trims ask of other subsystems, filled at start-up; empty hooks answer "no" (no level, no GPU,
-// no knowledge loaded, nothing to apply).
+// What the trims ask of other subsystems, filled at start-up; empty hooks answer "no" (no GPU, no
+// knowledge loaded, nothing to apply).
 struct ShowTrimHooks {
-  std::function<double()> audioLevel;             // the microphone level 0..1
   std::function<bool()> hybridGPU;                // the hybrid GPU switch is on
   std::function<bool()> knowledgeLoaded;          // the room knowledge is loaded
   std::function<void(int)> applyRoomEQTarget;     // applies a target preset to the active room correction
@@ -77,7 +76,7 @@ void setShowTrimHooks(ShowTrimHooks h);
 
 // Stores the preset and applies it through the hook.
 void SetRoomEQTargetPreset(int i);
-// Whether the music just dropped (false while the microphone is not listening).
+// Whether the music just dropped (false while audio-reactive listening is off).
 bool beatDropDetected(const Clock& clock);
 // "<GPU+CPU|CPU> | <knowledge|Outline> | Dimmer N% | N BPM".
 std::string RoomSenseTelemetrySummary();

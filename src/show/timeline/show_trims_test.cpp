@@ -5,7 +5,8 @@
 #include <cmath>
 #include <thread>
 
-#include "render/beat_state.h"
+#include "effects/core/audio_reactive.h"
+#include "effects/core/fx_audio.h"
 #include "testing/log_capture.h"
 
 namespace lw {
@@ -26,6 +27,8 @@ TEST(ShowTrims, TapTempo) {
               {6800ms, 100}}; // over 1.2 s from 5.6: 0.6 s a beat
   for (const auto& tap : taps) EXPECT_EQ(t.RecordBeatTap(t0 + tap.at), tap.bpm) << tap.at.count();
   EXPECT_EQ(t.CurrentTempoBPM(), 100);
+  EXPECT_EQ(fxAudioInputs().tapBPM.load(), 100);  // the effects' fallback tempo follows
+  fxAudioInputs().tapBPM = 0;
 }
 
 TEST(ShowTrims, DimmerLimiterCrossfadeAndPreset) {
@@ -108,10 +111,11 @@ TEST(ShowTrims, DropNeedsListeningARecentBeatAndAQuietMoment) {
   EXPECT_TRUE(t.dropStep(0.1, 1));
   EXPECT_FALSE(t.dropStep(0.45, 1));  // loud again
   FakeClock clock;
-  beatListening = false;
-  setShowTrimHooks({.audioLevel = [] { return 0.0; }});
-  EXPECT_FALSE(beatDropDetected(clock));
-  setShowTrimHooks({});
+  audioOn = false;
+  audioLevel = 0;
+  audioBeatAt = std::chrono::duration_cast<std::chrono::nanoseconds>(clock.wallNow().time_since_epoch()).count();
+  EXPECT_FALSE(beatDropDetected(clock));  // quiet right after a beat, but nobody listens
+  audioBeatAt = 0;
 }
 
 TEST(ShowTrimsConcurrency, RenderWorkersReadWhileTheGuiTaps) {
