@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/cpu_dispatch.h"
 #include "effects/core/audio_reactive.h"
 #include "render/frame.h"
 #include "render/paint_helpers.h"
@@ -112,7 +113,7 @@ MediaFit mediaFitOf(const RGBAPicture& img, double aspect, bool stretch) {
 }
 
 // Two divisions a pixel: the AVX2 form takes four pixels at a time.
-__attribute__((target_clones("avx2", "default"))) void mediaRowUV(const quadRowH& q, const MediaFit& fit, double W,
+LW_CPU_CLONES void mediaRowUV(const quadRowH& q, const MediaFit& fit, double W,
                                                                    std::int64_t x0, int n, double* u, double* v) {
   const double h0 = q.h[0], h2 = q.h[2], h3 = q.h[3], h5 = q.h[5], h6 = q.h[6], h8 = q.h[8];
   const double uMid = q.uMid, vMid = q.vMid, wMid = q.wMid;
@@ -134,7 +135,7 @@ __attribute__((target_clones("avx2", "default"))) void mediaRowUV(const quadRowH
 }
 
 // The AVX2 form samples two pixels an instruction.
-__attribute__((target_clones("avx2", "default"))) void sampleRow(const RGBAPicture& img, const double* u,
+LW_CPU_CLONES void sampleRow(const RGBAPicture& img, const double* u,
                                                                   const double* v, const std::uint8_t* use, int n,
                                                                   float* bgr) {
   const double wm = static_cast<double>(img.w - 1), hm = static_cast<double>(img.h - 1);
@@ -265,7 +266,7 @@ bool litPixel(const float* c, float k, float a, const std::uint8_t* p) {
 }  // namespace
 
 // The AVX2 form blends two pixels an instruction.
-__attribute__((target_clones("avx2", "default"))) void blendRow(std::uint8_t* px, const std::uint8_t* m,
+LW_CPU_CLONES void blendRow(std::uint8_t* px, const std::uint8_t* m,
                                                                  const float* bgr, const float* relief, int n,
                                                                  const MediaBlend& mb, std::uint8_t& drew) {
   std::uint8_t lit = drew;

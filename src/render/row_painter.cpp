@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/cpu_dispatch.h"
 #include "effects/core/audio_reactive.h"
 #include "base/format.h"
 #include "base/log.h"
@@ -383,7 +384,7 @@ void paintSpanBand(const SurfacePaint& sp, std::int64_t first, std::int64_t end,
 // Frame and surface positions of n columns of a row from the column centre c0 on: xn[i] = (c0 + i) / W
 // (c0 + i is the column's centre exactly, as every term is a small whole or half number) and the row's
 // homography at it. Three divisions a pixel: the AVX2 form takes four pixels at a time.
-__attribute__((target_clones("avx2", "default"))) void rowPositions(const quadRowH& q, double c0, double W, int n,
+LW_CPU_CLONES void rowPositions(const quadRowH& q, double c0, double W, int n,
                                                                      double* xn, double* qu, double* qv) {
   for (int i = 0; i < n; ++i) {
     xn[i] = (c0 + static_cast<double>(i)) / W;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/cpu_dispatch.h"
 #include "effects/builtin/modern_chain.h"
 #include "effects/builtin/modern_group8.h"
 #include "effects/builtin/modern_shade.h"
@@ -50,7 +51,7 @@ template <class Arg>
 }
 
 // m-tunnel.
-__attribute__((target_clones("avx2", "default"))) void tunnel(const SpanIn& in, const fxCtx& c, rgb* out) {
+LW_CPU_CLONES void tunnel(const SpanIn& in, const fxCtx& c, rgb* out) {
   const double am = fxEffectiveAudioMul(c), a15 = 1 + (am - 1) * 0.15;
   const double t12 = 1.2 * in.t;
   Centred g;
@@ -74,7 +75,7 @@ __attribute__((target_clones("avx2", "default"))) void tunnel(const SpanIn& in, 
 }
 
 // m-frost: its three noise fields a chunk at a time.
-__attribute__((target_clones("avx2", "default"))) void frost(const SpanIn& in, const fxCtx& c, rgb* out) {
+LW_CPU_CLONES void frost(const SpanIn& in, const fxCtx& c, rgb* out) {
   const double am = fxEffectiveAudioMul(c), a10 = 1 + (am - 1) * 0.1;
   const double gr = 0.3 + 0.7 * smooth(0, 0.55, fract(in.t / 24));
   const double flicker = 0.5 + 0.5 * fsin(0.7 * in.t);
@@ -105,7 +106,7 @@ __attribute__((target_clones("avx2", "default"))) void frost(const SpanIn& in, c
 }
 
 // m2-deepspace: its two nebula fields and the glow ring's noise a chunk at a time.
-__attribute__((target_clones("avx2", "default"))) void deepSpace(const SpanIn& in, rgb* out) {
+LW_CPU_CLONES void deepSpace(const SpanIn& in, rgb* out) {
   const double t = in.t;
   double X[kChunk], Y[kChunk], px[kChunk], py[kChunk], na[kChunk], nb[kChunk], ring[kChunk], r[kChunk];
   for (int s = 0; s < in.n; s += kChunk) {
