@@ -1,0 +1,19 @@
+#include "app/phys_wiring.h"
+
+#include "effects/physics/phys_air_growth.h"
+#include "effects/physics/phys_kinds.h"
+#include "render/renderer.h"
+#include "show/export/show_export.h"
+
+namespace lw {
+
+Status registerPhysicsHooks() {
+  physRegisterAirAndGrowth(physReg());
+  ExportHooks h = exportHooks();
+  h.clearFrameError = [](Renderer& r) { r.physExportError.reset(); };
+  h.frameError = [](Renderer& r) { return r.physExportError; };
+  setExportHooks(std::move(h));
+  return {};
+}
+
+}  // namespace lw
