@@ -1,5 +1,8 @@
 #include "app/phys_wiring.h"
 
+#include "app/app.h"
+#include "ui/command_dispatch.h"
+#include "ui/pages/garage_section.h"
 #include "effects/physics/phys_air_growth.h"
 #include "effects/physics/phys_kinds.h"
 #include "render/renderer.h"
@@ -14,6 +17,11 @@ Status registerPhysicsHooks() {
   h.frameError = [](Renderer& r) { return r.physExportError; };
   setExportHooks(std::move(h));
   return {};
+}
+
+void registerGarageSection(App& a) {
+  setGarageSectionSlots({.edSurface = {}, .saveScenes = [&a] { return a.saveScenes(); }});
+  registerPageCommand(5, lw30GarageCommand);
 }
 
 }  // namespace lw

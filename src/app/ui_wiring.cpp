@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app/calibration_wiring.h"
+#include "app/phys_wiring.h"
 #include "base/settings.h"
 #include "components/update_check.h"
 #include "platform/system_monitor.h"
@@ -43,6 +44,7 @@ void fillUiServices(App& a) {
   sv.system.monitorStatus = [] { return sysStatus(); };
   sv.system.appVersion = [] { return std::string(kAppVersion); };
   registerFrameCommands();
+  registerGarageSection(a);
 }
 
 }  // namespace lw
