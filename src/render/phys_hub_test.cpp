@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "base/clock.h"
 #include "base/row_dispatch.h"
@@ -18,6 +19,7 @@
 #include "render/plan.h"
 #include "render/renderer.h"
 #include "testing/log_lines.h"
+#include "testing/png_write.h"
 #include "testing/temp_dir.h"
 
 namespace lw {
@@ -376,6 +378,36 @@ TEST_F(PhysHub, SpanSamplesEqualPointSamplesBitForBit) {
   EXPECT_EQ(span[6].a, 0);
 }
 
+TEST_F(PhysHub, GarageAndOverlayPassesOverMedia) {
+  std::vector<std::uint8_t> grey;
+  for (int i = 0; i < 64; ++i) grey.insert(grey.end(), {200, 200, 200, 255});
+  testing::writeRgba8Png(tmp / "content" / "grey.png", 8, 8, grey);
+  proj->surfaces = std::vector<Surface>{box("wall", "wall", 0, 0, 1, 1), box("g", "garage", 0.05, 0.1, 0.3, 0.6),
+                                        box("m", "window", 0.6, 0.1, 0.9, 0.9)};
+  Assign pic;
+  pic.type = "media";
+  pic.src = MediaSrc{"image", "grey.png", ""};
+  Assign panels = pic;
+  panels.garage_panels = GaragePanels{2, 2};
+  Assign over = pic;
+  over.phys_over = "phys:test-count";
+  const Scene plain = scene("s1", {{"g", pic}, {"m", pic}});
+  const Scene dressed = scene("s1", {{"wall", sim("phys:test-count", true)}, {"g", panels}, {"m", over}});
+  auto paint = [&](const Scene& sc) {
+    auto r = renderer();
+    Frame f = newFrame(kW, kH);
+    for (int i = 0; i < 3; ++i) r->RenderScene(sc, f, base + milliseconds(17 * i), 0, 1);
+    return f;
+  };
+  const Frame a = paint(plain), b = paint(dressed);
+  auto red = [](const Frame& f, int x, int y) { return static_cast<int>(f.Pix[static_cast<std::size_t>(4 * (y * kW + x) + 2)]); };
+  auto blue = [](const Frame& f, int x, int y) { return static_cast<int>(f.Pix[static_cast<std::size_t>(4 * (y * kW + x))]); };
+  ASSERT_GT(red(a, 17, 20), 150);
+  EXPECT_NEAR(red(b, 17, 20), 0.88 * red(a, 17, 20), 3);  // a panel's centre
+  EXPECT_LT(red(b, 27, 20), 0.4 * red(a, 27, 20));         // beside the seam between the two columns
+  EXPECT_GT(blue(b, 120, 45), blue(a, 120, 45) + 10);       // the whole-wall simulation over the window
+}
+
 TEST_F(PhysHub, FramesEqualForOneAndEightWorkers) {
   RowDispatcher one(1), eight(8);
   const Scene sc = scene("s1", {{"a", sim("phys:test-count", true)}, {"b", sim("phys:test-count", false)}});
@@ -395,6 +427,59 @@ TEST_F(PhysHub, FramesEqualForOneAndEightWorkers) {
   EXPECT_EQ(frames[0], frames[1]);
   EXPECT_NE(frames[0][2], frames[0][11]);  // the simulation moves
   EXPECT_TRUE(std::any_of(frames[0][5].begin(), frames[0][5].end(), [](std::uint8_t b) { return b != 0; }));
+}
+
+}  // namespace
+}  // namespace lw
+
+namespace lw {
+namespace {
+
+// Renderers painting on their own threads while a fifth asks for a hub (emptying the registry) and the
+// Physics page's restart-all and pour act on the same engines: every view stays valid until its frame
+// ends, and nothing races.
+class PhysHubConcurrency : public PhysHub {};
+
+TEST_F(PhysHubConcurrency, RegistryDropsAndRestartsRaceFrames) {
+  const Scene sc = scene("s1", {{"a", sim("phys:test-count", true)}, {"b", sim("phys:test-other", false)}});
+  std::vector<std::shared_ptr<Renderer>> rs;
+  for (int i = 0; i < 4; ++i) rs.push_back(renderer());
+  for (auto& r : rs) r->plansFor(kW, kH);  // built before the threads start
+  std::atomic<bool> stop{false};
+  std::atomic<int> frames{0};
+  std::vector<std::thread> painters;
+  for (int i = 0; i < 4; ++i) {
+    painters.emplace_back([&, i] {
+      Renderer& r = *rs[static_cast<std::size_t>(i)];
+      const PlanList plans = r.plansFor(kW, kH);
+      for (int k = 0; !stop.load() || k < 20; ++k) {
+        for (const plan& p : *plans) {
+          if (!p.s || !sc.assign->contains(p.s->id)) continue;
+          const auto v = physFieldFor(r, sc, p, *plans, base + milliseconds(17 * k), 0, 1, 1, {1, 1, 1}, {},
+                                      sc.assign->at(p.s->id));
+          if (!v) continue;
+          for (int s = 0; s < 64; ++s) (void)v->sample(s / 64.0, 0.5);  // the row workers' reads
+        }
+        ++frames;
+      }
+    });
+  }
+  std::thread page([&] {
+    while (!stop.load()) {
+      for (auto& r : rs) {
+        physRestartAll(*r, "phys:test-count", false);
+        physRestartAll(*r, "phys:test-other", true);
+      }
+    }
+  });
+  while (frames.load() < 200) {
+    auto fifth = renderer();
+    physHubFor(*fifth);
+    EXPECT_LE(physHubCount(), 4u);
+  }
+  stop = true;
+  for (auto& t : painters) t.join();
+  page.join();
 }
 
 }  // namespace
