@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "ui/command_dispatch.h"
 #include "ui/pages/garage_section.h"
+#include "effects/physics/phys_ag.h"
 #include "effects/physics/phys_air_growth.h"
 #include "effects/physics/phys_kinds.h"
 #include "render/renderer.h"
@@ -12,6 +13,7 @@ namespace lw {
 
 Status registerPhysicsHooks() {
   physRegisterAirAndGrowth(physReg());
+  physRegisterAgKinds(physReg());
   ExportHooks h = exportHooks();
   h.clearFrameError = [](Renderer& r) { r.physExportError.reset(); };
   h.frameError = [](Renderer& r) { return r.physExportError; };
