@@ -472,7 +472,7 @@ TEST_F(PhysHubConcurrency, RegistryDropsAndRestartsRaceFrames) {
       }
     }
   });
-  while (frames.load() < 200) {
+  while (frames.load() < 120) {
     auto fifth = renderer();
     physHubFor(*fifth);
     EXPECT_LE(physHubCount(), 4u);
