@@ -39,17 +39,20 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 }  // namespace
 
-Result<HttpResponse> httpDo(const HttpRequest& req) {
-  globalInit();
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> h(curl_easy_init(), &curl_easy_cleanup);
-  if (!h) return fail("http: cannot start a request");
-  CURL* c = h.get();
+namespace {
+
+Result<HttpResponse> performOn(CURL* c, const HttpRequest& req) {
   HttpResponse resp;
   Sink sink{&resp, req.maxBody};
   char errbuf[CURL_ERROR_SIZE] = {0};
 
   curl_easy_setopt(c, CURLOPT_URL, req.url.c_str());
-  if (req.loopback) {
+  if (req.direct && !req.loopback) {
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_PROXY, "");
+    curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+  } else if (req.loopback) {
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http");
     curl_easy_setopt(c, CURLOPT_PROXY, "");
     curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
@@ -84,6 +87,14 @@ Result<HttpResponse> httpDo(const HttpRequest& req) {
   for (const auto& [k, v] : req.headers) {
     if (k == "User-Agent") curl_easy_setopt(c, CURLOPT_USERAGENT, v.c_str());
   }
+  if (!req.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, req.caFile.c_str());
+  curl_slist* routes = nullptr;
+  for (const std::string& r : req.connectTo) routes = curl_slist_append(routes, r.c_str());
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> routeGuard(routes, &curl_slist_free_all);
+  if (routes) {
+    curl_easy_setopt(c, CURLOPT_CONNECT_TO, routes);
+    curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
+  }
   if (req.method == "POST") {
     curl_easy_setopt(c, CURLOPT_POST, 1L);
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, req.body.data());
@@ -101,6 +112,31 @@ Result<HttpResponse> httpDo(const HttpRequest& req) {
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   resp.status = static_cast<int>(status);
   return resp;
+}
+
+}  // namespace
+
+Result<HttpResponse> httpDo(const HttpRequest& req) {
+  globalInit();
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> h(curl_easy_init(), &curl_easy_cleanup);
+  if (!h) return fail("http: cannot start a request");
+  return performOn(h.get(), req);
+}
+
+HttpConnection::HttpConnection() = default;
+
+HttpConnection::~HttpConnection() {
+  if (handle_) curl_easy_cleanup(static_cast<CURL*>(handle_));
+}
+
+Result<HttpResponse> HttpConnection::perform(const HttpRequest& req) {
+  std::lock_guard g(mu_);
+  globalInit();
+  if (!handle_) handle_ = curl_easy_init();
+  if (!handle_) return fail("http: cannot start a request");
+  // Reset drops the previous request's options but keeps its open connection for the next one.
+  curl_easy_reset(static_cast<CURL*>(handle_));
+  return performOn(static_cast<CURL*>(handle_), req);
 }
 
 std::string formEscape(std::string_view text) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <mutex>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -28,8 +29,15 @@ struct HttpRequest {
   // A loopback call: plain http only, no proxy whatever the environment says, and redirects refused
   // (a 3xx comes back as the response).
   bool loopback = false;
+  // A peer on the local network (http or https): no proxy whatever the environment says, and redirects
+  // refused (a 3xx comes back as the response).
+  bool direct = false;
   // Aborts the transfer (a transport error) once canceled.
   CancelToken cancel;
+  // The authority a TLS peer must chain to instead of the system's (empty: the system's), and routes that
+  // send a named host elsewhere ("host:port:address:port"): a fixed service host reaches a loopback fake.
+  std::string caFile;
+  std::vector<std::string> connectTo;
 };
 
 struct HttpResponse {
@@ -41,6 +49,21 @@ struct HttpResponse {
 // Sends the request. A transport failure (no connection, time-out, TLS failure) is an error whose message
 // never holds the address; any HTTP status is a response.
 Result<HttpResponse> httpDo(const HttpRequest& req);
+
+// One connection kept open between requests (one libcurl handle, reused), for a client that talks to the
+// same peer again and again. Requests on one connection run one at a time.
+class HttpConnection {
+ public:
+  HttpConnection();
+  ~HttpConnection();
+  HttpConnection(const HttpConnection&) = delete;
+  HttpConnection& operator=(const HttpConnection&) = delete;
+  Result<HttpResponse> perform(const HttpRequest& req);
+
+ private:
+  std::mutex mu_;
+  void* handle_ = nullptr;  // CURL*, made at the first request
+};
 
 // Escapes text as a form-encoded query value: letters, digits and -_.~ stay, a space becomes '+', every
 // other byte becomes %XX (upper-case hex).
