@@ -18,6 +18,7 @@
 #include "render/frame.h"
 #include "render/plan.h"
 #include "render/renderer.h"
+#include "testing/box_surface.h"
 #include "testing/log_lines.h"
 #include "testing/png_write.h"
 #include "testing/temp_dir.h"
@@ -85,13 +86,8 @@ void registerTestKinds() {
   (void)done;
 }
 
-Surface box(const std::string& id, const std::string& cls, double x0, double y0, double x1, double y1) {
-  Surface s;
-  s.id = s.name = id;
-  s.cls = cls;
-  s.poly = std::vector<Point>{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-  return s;
-}
+using testing::boxSurface;
+
 
 Assign sim(const std::string& id, bool shared) {
   Assign a;
@@ -116,9 +112,9 @@ class PhysHub : public ::testing::Test {
     proj->map.mode = "identity";
     proj->map.projRes = {kW, kH};
     proj->output.brightness = proj->output.gamma = 1;
-    proj->surfaces = std::vector<Surface>{box("wall", "wall", 0, 0, 1, 1), box("a", "cabinet", 0.05, 0.1, 0.3, 0.6),
-                                          box("b", "cabinet", 0.4, 0.1, 0.6, 0.9),
-                                          box("m", "window", 0.7, 0.1, 0.95, 0.9)};
+    proj->surfaces = std::vector<Surface>{
+        boxSurface("wall", "wall", 0, 0, 1, 1), boxSurface("a", "cabinet", 0.05, 0.1, 0.3, 0.6),
+        boxSurface("b", "cabinet", 0.4, 0.1, 0.6, 0.9), boxSurface("m", "window", 0.7, 0.1, 0.95, 0.9)};
   }
   void TearDown() override {
     physHubsClearForTesting();
@@ -382,8 +378,9 @@ TEST_F(PhysHub, GarageAndOverlayPassesOverMedia) {
   std::vector<std::uint8_t> grey;
   for (int i = 0; i < 64; ++i) grey.insert(grey.end(), {200, 200, 200, 255});
   testing::writeRgba8Png(tmp / "content" / "grey.png", 8, 8, grey);
-  proj->surfaces = std::vector<Surface>{box("wall", "wall", 0, 0, 1, 1), box("g", "garage", 0.05, 0.1, 0.3, 0.6),
-                                        box("m", "window", 0.6, 0.1, 0.9, 0.9)};
+  proj->surfaces = std::vector<Surface>{boxSurface("wall", "wall", 0, 0, 1, 1),
+                                        boxSurface("g", "garage", 0.05, 0.1, 0.3, 0.6),
+                                        boxSurface("m", "window", 0.6, 0.1, 0.9, 0.9)};
   Assign pic;
   pic.type = "media";
   pic.src = MediaSrc{"image", "grey.png", ""};

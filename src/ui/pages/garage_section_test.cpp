@@ -8,6 +8,7 @@
 
 #include "project/project_json.h"
 #include "render/player.h"
+#include "testing/box_surface.h"
 #include "testing/temp_dir.h"
 #include "ui/ui_services.h"
 #include "ui/widget.h"
@@ -15,13 +16,7 @@
 namespace lw {
 namespace {
 
-Surface surf(const std::string& id, const std::string& cls) {
-  Surface s;
-  s.id = s.name = id;
-  s.cls = cls;
-  s.poly = std::vector<Point>{{0.1, 0.1}, {0.5, 0.1}, {0.5, 0.5}, {0.1, 0.5}};
-  return s;
-}
+Surface surf(const std::string& id, const std::string& cls) { return testing::boxSurface(id, cls, 0.1, 0.1, 0.5, 0.5); }
 
 Assign movie() {
   Assign a;
