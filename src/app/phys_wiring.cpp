@@ -6,6 +6,7 @@
 #include "effects/physics/phys_ag.h"
 #include "effects/physics/phys_air_growth.h"
 #include "effects/physics/phys_kinds.h"
+#include "render/phys_hub.h"
 #include "render/renderer.h"
 #include "show/export/show_export.h"
 
@@ -15,6 +16,12 @@ Status registerPhysicsHooks() {
   physRegisterAirAndGrowth(physReg());
   physRegisterAgKinds(physReg());
   ExportHooks h = exportHooks();
+  h.resetSimSnapshots = [](Renderer& r) {
+    const std::shared_ptr<physHub> hub = physHubFor(r);
+    std::lock_guard lk(hub->mu);
+    hub->aquaSnap.reset();
+    hub->flySnap.clear();
+  };
   h.clearFrameError = [](Renderer& r) { r.physExportError.reset(); };
   h.frameError = [](Renderer& r) { return r.physExportError; };
   setExportHooks(std::move(h));
