@@ -2,7 +2,7 @@
 
 #include "app/app.h"
 #include "base/log.h"
-#include "effects/physics/phys_preview_stop.h"
+#include "effects/physics/phys_stopped.h"
 #include "render/player.h"
 
 namespace lw {
@@ -73,7 +73,7 @@ bool AutoReview::reviewAllowed(App* app, const std::string& owner) {
       if (it != reviewStopped_->end() && it->second) return false;
     }
   }
-  if (physPreviewStopped.load()) return false;
+  if (physStopped.load()) return false;
   {
     std::lock_guard lk(pl->mu);
     if (!pl->P || !pl->R) return false;

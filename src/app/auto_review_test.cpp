@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "effects/physics/phys_preview_stop.h"
+#include "effects/physics/phys_stopped.h"
 #include "render/player.h"
 #include "testing/log_lines.h"
 #include "testing/temp_dir.h"
@@ -39,10 +39,10 @@ struct ReviewFixture {
       return openRefusal;
     };
     review.hooks.openProjector = review.hooks.rebindProjectorIfSelectionChanged;
-    physPreviewStopped = false;
+    physStopped = false;
     takeLogLines();
   }
-  ~ReviewFixture() { physPreviewStopped = false; }
+  ~ReviewFixture() { physStopped = false; }
 
   Assign shown() {
     std::lock_guard lk(app.pl.load()->R->spatialOutputMu);
@@ -94,7 +94,7 @@ TEST(AutoReview, NothingShowsWhileSomethingElseOwnsTheOutput) {
       {"pumpkin dark", [](ReviewFixture& f) { f.app.pl.load()->pumpkinAutoDark = true; }},
       {"show owns projector", [](ReviewFixture& f) { f.review.hooks.showOwnsProjector = [](const Player&) { return true; }; }},
       {"calibration running", [](ReviewFixture& f) { f.review.hooks.calibrationActive = [] { return true; }; }},
-      {"physics stopped", [](ReviewFixture&) { physPreviewStopped = true; }},
+      {"physics stopped", [](ReviewFixture&) { physStopped = true; }},
       {"no project", [](ReviewFixture& f) { f.app.pl.load()->P.reset(); }},
       {"no player", [](ReviewFixture& f) { f.app.pl.store(nullptr); }},
       {"spatial sound stuck", [](ReviewFixture& f) { f.app.services.spatialAudioStop = [](const std::string&) { return false; }; }},

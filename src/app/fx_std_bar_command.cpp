@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "effects/families/living/living_scenes.h"
-#include "effects/physics/phys_preview_stop.h"
+#include "effects/physics/phys_stopped.h"
 #include "render/player.h"
 #include "render/renderer.h"
 
@@ -42,7 +42,7 @@ void trimScenePreview(Renderer& r, const ScenePreview& sp, Pred drop) {
 }
 
 void showPreview(Player& pl, const Assign& a) {
-  physPreviewStopped.store(false);
+  physStopped.store(false);
   std::lock_guard lk(pl.mu);
   pl.R->SetPhysPreview(a);
 }
@@ -163,7 +163,7 @@ void runAdd(const fxStdBarHooks& h, const fxStdBarOutput& out) {
   }
   pl.SetPaused(false);
   pl.SetBlackout(false);
-  physPreviewStopped.store(false);
+  physStopped.store(false);
   Status saved = out.saveScenes ? out.saveScenes() : Status{};
   if (!saved) {
     say(h, sceneName + " added and selected, but NOT saved to disk: " + saved.error().message());

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "effects/physics/phys_preview_stop.h"
+#include "effects/physics/phys_stopped.h"
 #include "render/player.h"
 #include "render/renderer.h"
 
@@ -60,7 +60,7 @@ class StdBar : public ::testing::Test {
   }
   void TearDown() override {
     pl->R->waitRebuildsForTesting();
-    physPreviewStopped.store(false);
+    physStopped.store(false);
   }
   Assign phys() {
     std::lock_guard lk(pl->R->spatialOutputMu);
@@ -92,10 +92,10 @@ TEST_F(StdBar, ForeignIdsAndMissingPlayer) {
 }
 
 TEST_F(StdBar, TestOpensOrRebindsTheProjector) {
-  physPreviewStopped.store(true);
+  physStopped.store(true);
   ASSERT_TRUE(fxStdBarCommand(bar, 100, hooks, out));
   EXPECT_EQ(phys().id, "ag:one");
-  EXPECT_FALSE(physPreviewStopped.load());
+  EXPECT_FALSE(physStopped.load());
   EXPECT_EQ(opens, 1);
   EXPECT_EQ(last(), "Testing Effect ag:one on the selected projector. Stop preview cancels; nothing saved.");
   // Open already: rebound, not reopened.

@@ -6,6 +6,7 @@
 #include "app/audio_wiring.h"
 #include "app/calibration_wiring.h"
 #include "app/camera_wiring.h"
+#include "app/phys_wiring.h"
 #include "base/shared_patterns.h"
 #include "ai/ai_patterns.h"
 #include "app/startup_switches.h"
@@ -166,6 +167,8 @@ std::span<const StartupStep> startupSteps() {
       {"show slot", showSlot},
       // The camera job arbiter's hooks and the camera backend.
       {"camera hooks", cameraHooks},
+      // The simulations of the built-in rows, the Antigravity rows and the export's simulation errors.
+      {"simulated effects", registerPhysicsHooks},
       // The released simulation models join the registries, then the routers' fallback look.
       {"released simulation models", [] { return modelRegisterRelease(); }},
       {"physics fallback look", physicsFallbackLook},

@@ -5,6 +5,7 @@
 #include "app/camera_check.h"
 #include "app/geocode.h"
 #include "app/camera_wiring.h"
+#include "app/phys_wiring.h"
 #include "base/settings.h"
 #include "base/task.h"
 #include "camera/camera_session.h"
@@ -100,6 +101,7 @@ void fillUiServices(App& a) {
   registerSettingsCommands();
   registerSettingsPages();
   wireCameraControls();
+  registerGarageSection(a);
 }
 
 }  // namespace lw

@@ -11,6 +11,7 @@
 #include "effects/core/audio_reactive.h"
 #include "render/frame.h"
 #include "render/paint_helpers.h"
+#include "render/phys_paint.h"
 #include "media/picture_decode.h"
 #include "render/plan.h"
 #include "render/row_painter.h"
@@ -302,7 +303,7 @@ LW_CPU_CLONES void blendRow(std::uint8_t* px, const std::uint8_t* m,
 }
 
 bool mediaRowKernelFits(const SurfacePaint& sp) {
-  if (!sp.pl || !sp.img || sp.garage) return false;
+  if (!sp.pl || !sp.img) return false;
   const plan& pl = *sp.pl;
   const mediaCache* mc = sp.mc;
   if (mc && !mc->fresh && mc->keepsPixels) return sp.kind == PaintKind::Cached || sp.kind == PaintKind::CachedPhoto;
@@ -323,6 +324,7 @@ void paintMediaBand(const SurfacePaint& sp, std::int64_t first, std::int64_t end
   const MediaBlend mb = mediaBlendOf(static_cast<float>(pl.op), static_cast<float>(sp.fade),
                                      static_cast<float>(pl.bright), static_cast<float>(audioReactiveMulNow()));
   const bool relief = !pl.relief.empty();
+  const bool passes = mediaPassesOn(sp);  // garage panels, simulation overlay
   std::uint8_t drew = sp.drew[slot];
   double u[kMediaRun], v[kMediaRun];
   alignas(16) float bgr[4 * kMediaRun];
@@ -370,6 +372,7 @@ void paintMediaBand(const SurfacePaint& sp, std::int64_t first, std::int64_t end
       if (relief) {
         for (int i = 0; i < n; ++i) rl[i] = pl.reliefAt(pl.x0 + i0 + i, Y);
       }
+      if (passes) mediaRunPasses(sp, Y, pl.x0 + i0, n, m, bgr);
       std::uint8_t* px = f.Pix.data() + static_cast<std::size_t>((Y * f.W + pl.x0 + i0) * 4);
       blendRow(px, m, bgr, relief ? rl : nullptr, n, mb, drew);
     }

@@ -50,7 +50,7 @@ void blendRow(std::uint8_t* px, const std::uint8_t* m, const float* bgr, const f
               const MediaBlend& mb, std::uint8_t& drew);
 
 // Whether the kernel paints this surface: a cached read back, or a Cached/MediaFit picture through the
-// plan's own homography, without garage shading.
+// plan's own homography. Garage panels and a simulation overlay run as passes over each run before its blend.
 bool mediaRowKernelFits(const SurfacePaint& sp);
 
 // Paints rows first .. end-1 of the surface's box (slot indexes drew), as the per-pixel painter would.

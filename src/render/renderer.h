@@ -46,6 +46,7 @@ struct seqFrame;
 class RowDispatcher;
 class OutputStage;
 struct VideoFrame;
+struct physHub;
 class VidSrc;
 using VidSrcPtr = std::shared_ptr<VidSrc>;
 
@@ -132,6 +133,10 @@ class Renderer : public std::enable_shared_from_this<Renderer> {
   std::atomic<std::uint64_t> hoverRenderGen{0};
   std::atomic<std::shared_ptr<const hoverRenderLineage>> hoverLineage;
   std::set<std::string> conflictsShown;  // conflict messages already logged while they persist
+  // Simulated effects (phys_hub.h): a private hub used instead of the registry (a draft renderer's), and the
+  // first simulation export error of the current export frame.
+  std::shared_ptr<physHub> directorIsolatedHub;
+  std::optional<Error> physExportError;
   // The row workers a surface may use (0: the processors, at most 16) and the pool they come from (null:
   // the process-wide pool). Tests and benchmarks set them; output never depends on them.
   int workerLimit = 0;

@@ -14,6 +14,8 @@
 #include "render/frame.h"
 #include "render/media_row_kernel.h"
 #include "render/paint_helpers.h"
+#include "render/phys_hub.h"
+#include "render/phys_paint.h"
 #include "render/picture_cache.h"
 #include "render/plan.h"
 #include "render/scene_paint.h"
@@ -220,6 +222,7 @@ void paintBand(const SurfacePaint& sp, std::int64_t first, std::int64_t end, std
   fxCtx local = sp.kind == PaintKind::Effect ? *sp.ctx : fxCtx{};
   const BandConsts bc{fxSaneTime(sp.clockT * sp.speed), sp.fit == "stretch"};
   const Put put = putFor(sp);
+  const bool overlay = sp.phys && sp.phys->overlay;
   std::uint8_t& drew = sp.drew[slot];
   for (std::int64_t y = first; y < end; ++y) {
     const std::int64_t Y = pl.y0 + y;
@@ -268,9 +271,10 @@ void paintBand(const SurfacePaint& sp, std::int64_t first, std::int64_t end, std
           col = {cacheByte(col.r) / 255.0f, cacheByte(col.g) / 255.0f, cacheByte(col.b) / 255.0f};
         }
       }
-      if (sp.garage) {
-        const PtOk q = pl.quadAt(xn, yn);
-        if (q.ok) col = sp.hooks->garageShade(*sp.assign->garage_panels, col, q.x, q.y);
+      if (sp.garage) col = garagePixel(sp, col, xn, yn);
+      if (overlay) {
+        col = overlayPixel(sp, col.scale(cs), xn, yn);
+        cs = 1;
       }
       put.pixel(X, Y, m, col, cs, am, drew);
     }
@@ -377,6 +381,51 @@ void paintSpanBand(const SurfacePaint& sp, std::int64_t first, std::int64_t end,
     for (std::size_t k = 0; k < n; ++k) {
       const std::int64_t i = run.col[k];
       put.pixel(pl.x0 + i, Y, mask[i], run.c[k], 1, 1, drew);
+    }
+  }
+}
+
+// A simulated surface, a row at a time: the covered pixels' photo positions, the view sampled over the run,
+// then the blend with the sampled coverage as the colour's weight. Without a view the surface stays as it is.
+void paintPhysBand(const SurfacePaint& sp, std::int64_t first, std::int64_t end, std::size_t slot) {
+  if (!sp.phys) return;
+  const plan& pl = *sp.pl;
+  const Frame& f = *sp.frame;
+  const double W = static_cast<double>(f.W), H = static_cast<double>(f.H);
+  const bool plainH = !pl.inv && !pl.t3 && !pl.analytic;  // the row's homography includes every pixel
+  const Put put = putFor(sp);
+  std::uint8_t& drew = sp.drew[slot];
+  const auto w = static_cast<std::size_t>(std::max<std::int64_t>(pl.w, 0));
+  std::vector<double> us(w), vs(w);
+  std::vector<std::int64_t> cols(w);
+  std::vector<physSample> smp(w);
+  for (std::int64_t y = first; y < end; ++y) {
+    const std::int64_t Y = pl.y0 + y;
+    const double yn = (static_cast<double>(Y) + 0.5) / H;
+    const std::optional<photoRowH> rowPhoto = pl.photoRow(yn);
+    const std::uint8_t* mask = &pl.mask[static_cast<std::size_t>(y * pl.w)];
+    int n = 0;
+    for (std::int64_t i = 0; i < pl.w; ++i) {
+      if (mask[i] == 0) continue;
+      const double xn = (static_cast<double>(pl.x0 + i) + 0.5) / W;
+      if (!plainH && !pl.quadAt(xn, yn).ok) continue;
+      PtOk q;
+      if (rowPhoto) {
+        const Pt p = rowPhoto->at(xn);
+        q = {p.x, p.y, true};
+      } else {
+        q = pl.photoAt(xn, yn);
+      }
+      if (!q.ok) continue;
+      us[static_cast<std::size_t>(n)] = q.x, vs[static_cast<std::size_t>(n)] = q.y;
+      cols[static_cast<std::size_t>(n++)] = i;
+    }
+    if (n == 0) continue;
+    sp.phys->sampleSpan(us.data(), vs.data(), n, smp.data());
+    for (int k = 0; k < n; ++k) {
+      const std::int64_t i = cols[static_cast<std::size_t>(k)];
+      const physSample& s = smp[static_cast<std::size_t>(k)];
+      put.pixel(pl.x0 + i, Y, mask[i], s.c, s.a, 1, drew);
     }
   }
 }
@@ -517,7 +566,7 @@ bool paintInputsValid(const SurfacePaint& sp, std::string* why) {
     if (!sp.routed || !sp.routed->fam) return no("no router");
   }
   if (sp.kind == PaintKind::Xmas && !sp.xmasCtx) return no("no Christmas context");
-  if (sp.garage && (!sp.hooks || !sp.hooks->garageShade || !sp.assign->garage_panels)) return no("garage shading");
+  if (sp.garage && !sp.assign->garage_panels) return no("garage shading");
   const bool needsImg = sp.kind == PaintKind::CachedPhoto || sp.kind == PaintKind::Cached ||
                         sp.kind == PaintKind::LivingVid || sp.kind == PaintKind::Living ||
                         sp.kind == PaintKind::Drift || sp.kind == PaintKind::Photo || sp.kind == PaintKind::CoverA ||
@@ -530,7 +579,9 @@ void paintRows(const SurfacePaint& sp, std::int64_t first, std::int64_t end, std
   try {
     if (slot >= sp.drew.size()) throw std::out_of_range("worker slot");
     const bool spans = (sp.kind == PaintKind::Effect || sp.kind == PaintKind::Black) && !sp.mc && !sp.garage && !sp.isPhys;
-    if (spans) {
+    if (sp.kind == PaintKind::Phys) {
+      paintPhysBand(sp, first, end, slot);
+    } else if (spans) {
       paintSpanBand(sp, first, end, slot);
     } else {
       paintBand(sp, first, end, slot);

@@ -21,6 +21,7 @@ struct Frame;
 struct mediaCache;
 struct RGBAPicture;
 struct ScenePaintHooks;
+struct physView;
 
 // What the painter does with the surface's content, worked out once per surface.
 enum class PaintKind : std::uint8_t {
@@ -37,6 +38,7 @@ struct SurfacePaint {
   bool isPhys = false;
   bool isFx = false, isMedia = false;
   bool garage = false;  // a media assignment on a garage surface with panels
+  const physView* phys = nullptr;  // the surface's simulation view this frame (null: none)
   PaintKind kind = PaintKind::Effect;
   double clockT = 0;
   const fxCtx* ctx = nullptr;

@@ -21,6 +21,7 @@
 #include "effects/core/fx_tags.h"
 #include "render/frame.h"
 #include "render/paint_helpers.h"
+#include "render/phys_hub.h"
 #include "render/picture_cache.h"
 #include "render/plan.h"
 #include "render/room_layout.h"
@@ -399,6 +400,9 @@ void renderScenePass(Renderer& r, const Scene& sc, Frame& f, std::chrono::system
     inten = fxSaneInten(inten * opacity);
     if (r.MaxInten > 0 && inten > r.MaxInten) inten = r.MaxInten;
     const bool isPhys = isPhysFx(assign.id);
+    // The surface's simulation, advanced and rendered before the rows fan out (nothing for most surfaces).
+    const std::optional<physView> phys =
+        physFieldFor(r, sc, p, pl, now, clockT, speed, inten, c1, c2, assign, physFrameSize{f.W, f.H});
 
     hold.routed = fxPlanRouted(hold.fxID, res.route, fam, alias);
     if (isFx && (hold.routed.family.info || hold.routed.raw.family.info)) {
@@ -414,7 +418,8 @@ void renderScenePass(Renderer& r, const Scene& sc, Frame& f, std::chrono::system
     sp.isPhys = isPhys;
     sp.isFx = isFx;
     sp.isMedia = isMedia;
-    sp.garage = isMedia && surf.cls == "garage" && assign.garage_panels && hooks.garageShade;
+    sp.garage = isMedia && surf.cls == "garage" && assign.garage_panels;
+    sp.phys = phys ? &*phys : nullptr;
     sp.kind = kindOf(assign, xmasItem != nullptr, isPhys, img, mc, res.route);
     sp.clockT = clockT;
     sp.ctx = &ctx;

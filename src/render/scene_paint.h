@@ -49,7 +49,6 @@ struct ScenePaintHooks {
   rgb (*storyPixel)(std::string_view surfaceID, double u, double v, double clockT, double aspect, rgb c1, rgb c2,
                     double speed, double scale, double inten, fxClock now) = nullptr;
   // Empty: the colour is unchanged.
-  rgb (*garageShade)(const GaragePanels& panels, rgb c, double u, double v) = nullptr;
   rgb (*depthRelief)(rgb c, double u, double v, const fxCtx& ctx) = nullptr;
 
   // End of the frame, before the output colour stage: the looks overlay and the pumpkin faces.

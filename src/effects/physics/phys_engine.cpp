@@ -122,9 +122,12 @@ void physEngine::render(const physLock& held) {
   field.swap(back);
 }
 
-physSample physEngine::sample(double u, double v) const {
-  const double fx = (u - g->dx0) / (g->dx1 - g->dx0) * fw - 0.5;
-  const double fy = (v - g->dy0) / (g->dy1 - g->dy0) * fh - 0.5;
+namespace {
+
+// The published picture at a point; the one body of sample and sampleSpan, so both give the same bits.
+inline physSample sampleField(const physGrid& g, const std::vector<float>& field, int fw, int fh, double u, double v) {
+  const double fx = (u - g.dx0) / (g.dx1 - g.dx0) * fw - 0.5;
+  const double fy = (v - g.dy0) / (g.dy1 - g.dy0) * fh - 0.5;
   if (!(fx > -1 && fx < fw && fy > -1 && fy < fh)) return {};
   const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
   const double tx = fx - x0, ty = fy - y0;
@@ -139,6 +142,15 @@ physSample physEngine::sample(double u, double v) const {
   take(x0, y0 + 1, (1 - tx) * ty);
   take(x0 + 1, y0 + 1, tx * ty);
   return physSampleOut(acc4[0], acc4[1], acc4[2], acc4[3]);
+}
+
+}  // namespace
+
+physSample physEngine::sample(double u, double v) const { return sampleField(*g, field, fw, fh, u, v); }
+
+void physEngine::sampleSpan(const double* u, const double* v, int n, physSample* out) const {
+  const physGrid& grid = *g;
+  for (int i = 0; i < n; ++i) out[i] = sampleField(grid, field, fw, fh, u[i], v[i]);
 }
 
 void physEngine::pourMore() {

@@ -79,6 +79,8 @@ class physEngine {
   void render(const physLock& held);
   // The picture at a point in outline coordinates; no lock.
   physSample sample(double u, double v) const;
+  // sample at n points (u[i], v[i]) into out, bit for bit as sample gives them; no lock.
+  void sampleSpan(const double* u, const double* v, int n, physSample* out) const;
   // Pour more (a full restart for simulations that cannot pour); takes the lock itself.
   void pourMore();
 

@@ -90,6 +90,8 @@ Clock::WallTime wallClockNow() {
 
 void setExportHooks(ExportHooks h) { hooksSlot().set(std::move(h)); }
 
+ExportHooks exportHooks() { return *hooksSlot().get(); }
+
 void SetVirtualClock(Player& pl, bool on) {
   std::lock_guard lk(pl.mu);
   pl.virtual_ = on;

@@ -75,5 +75,7 @@ struct ExportHooks {
   std::function<std::optional<Error>(Renderer&)> frameError;
 };
 void setExportHooks(ExportHooks hooks);
+// A copy of the installed hooks, so that a start-up step can fill its own slots and keep the others.
+ExportHooks exportHooks();
 
 }  // namespace lw

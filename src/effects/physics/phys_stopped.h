@@ -7,6 +7,6 @@
 
 namespace lw {
 
-extern std::atomic<bool> physPreviewStopped;
+extern std::atomic<bool> physStopped;
 
 }  // namespace lw

@@ -1,7 +1,0 @@
-#include "effects/physics/phys_preview_stop.h"
-
-namespace lw {
-
-constinit std::atomic<bool> physPreviewStopped{false};
-
-}  // namespace lw
