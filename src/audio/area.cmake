@@ -1,1 +1,1 @@
-lw_area(audio)
+lw_area(audio PKG zlib)
