@@ -65,6 +65,10 @@ class AudioPlayback {
   virtual int queued() = 0;
   // Waits until everything queued was played (at most the given milliseconds).
   virtual Status drain(int timeoutMs) = 0;
+  // Drops every block not yet played, so every slot is free again.
+  virtual Status flush() = 0;
+  // The stable name of the output the stream plays on; "" when the server does not say.
+  virtual std::string device() = 0;
   virtual Status close() = 0;
 };
 

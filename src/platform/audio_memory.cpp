@@ -104,6 +104,16 @@ class MemoryPlayback final : public AudioPlayback {
     return queuedLocked();
   }
   Status drain(int /*timeoutMs*/) override { return {}; }
+  Status flush() override {
+    std::lock_guard lk(sys_->mu_);
+    if (Status st = sys_->faultLocked("pa_stream_flush"); !st) return st;
+    MemoryAudioSystem::Dev* d = sys_->findLocked(dev_);
+    const std::int64_t played = playedAt();
+    if (d) d->played.resize(d->played.size() - static_cast<std::size_t>(written_ - played) * f_.bytesPerFrame());
+    written_ = played;
+    return {};
+  }
+  std::string device() override { return dev_; }
   Status close() override {
     std::lock_guard lk(sys_->mu_);
     closed_ = true;

@@ -223,6 +223,30 @@ class PulsePlayback final : public AudioPlayback {
     return {};
   }
 
+  Status flush() override {
+    Locked lk(h_.core->ml);
+    if (!h_.s || !h_.core->await(pa_stream_flush(h_.s, successCb, h_.core.get()))) {
+      return fail(audioOpError("pa_stream_flush", h_.s ? h_.core->err() : PA_ERR_BADSTATE));
+    }
+    // The server hands the freed room back in a request of its own, which may come after the flush's answer.
+    const pa_buffer_attr* a = pa_stream_get_buffer_attr(h_.s);
+    if (a) {
+      (void)h_.core->waitTimed(
+          [&] {
+            const std::size_t room = pa_stream_writable_size(h_.s);
+            return room == static_cast<std::size_t>(-1) || room >= a->tlength;
+          },
+          500ms);
+    }
+    return {};
+  }
+
+  std::string device() override {
+    Locked lk(h_.core->ml);
+    const char* name = h_.s ? pa_stream_get_device_name(h_.s) : nullptr;
+    return name ? name : "";
+  }
+
   Status close() override {
     h_.drop();
     return {};
