@@ -146,6 +146,9 @@ struct scanIO {
   std::function<Status()> stillWait;
   std::function<std::uint64_t()> cameraSeq;
   std::function<CaptureNote()> captureNote;
+  // The I/O's commit step: marks the pattern change and, under the presentation lock, commits through the
+  // given function under the token announced with showToken, which that one commit uses up.
+  std::function<void(const std::function<void(PatternState&, const PatternToken&)>&)> commitAnnounced;
 
   bool simulated = false;
   Clock* clock = &realClock();

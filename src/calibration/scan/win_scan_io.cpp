@@ -16,12 +16,6 @@ namespace {
 std::mutex gNoteMu;
 CaptureNote gNote;  // guarded by gNoteMu
 
-double meanOf(const gray32& g) {
-  if (g.px.empty()) return 0;
-  double s = 0;
-  for (float v : g.px) s += v;
-  return s / double(g.px.size());
-}
 
 // The token announced for the next commit of one I/O; guarded by the presentation lock.
 struct Announced {
@@ -29,8 +23,8 @@ struct Announced {
 };
 
 // Marks the pattern change, then commits under the announced token, which the commit uses up.
-template <class F>
-void commitAnnounced(const std::shared_ptr<Announced>& a, F commit) {
+void commitAnnounced(const std::shared_ptr<Announced>& a,
+                     const std::function<void(PatternState&, const PatternToken&)>& commit) {
   patMark();
   std::lock_guard lk(showOutput().presMu);
   commit(patternState(), a->tok);
@@ -43,21 +37,10 @@ Status settleAE(Clock& clock) {
     gNote.settled = false;
   }
   if (fakeCameraMode()) return {};
-  const Clock::TimePoint deadline = clock.now() + std::chrono::milliseconds(450);
-  clock.sleepFor(std::chrono::milliseconds(45));
-  double prev = 0;
-  while (clock.now() < deadline) {
-    auto f = grayFrames(1);
-    if (!f) return std::unexpected(f.error());
-    if (f->w == 0) return {};
-    const double m = meanOf(*f);
-    if (prev > 0 && std::fabs(prev - m) < 1.5) {
-      std::lock_guard lk(gNoteMu);
-      gNote.settled = true;
-      return {};
-    }
-    prev = m;
-  }
+  auto settled = meanSettle(clock, std::chrono::milliseconds(45), std::chrono::milliseconds(450));
+  if (!settled) return std::unexpected(settled.error());
+  std::lock_guard lk(gNoteMu);
+  gNote.settled = *settled;
   return {};
 }
 
@@ -110,6 +93,28 @@ Result<gray32> gray(int n, Clock& clock) {
 
 }  // namespace
 
+double meanGray(const gray32& g) {
+  if (g.px.empty()) return 0;
+  double s = 0;
+  for (float v : g.px) s += v;
+  return s / double(g.px.size());
+}
+
+Result<bool> meanSettle(Clock& clock, std::chrono::milliseconds firstWait, std::chrono::milliseconds limit) {
+  const Clock::TimePoint deadline = clock.now() + limit;
+  clock.sleepFor(firstWait);
+  double prev = 0;
+  while (clock.now() < deadline) {
+    auto f = grayFrames(1);
+    if (!f) return std::unexpected(f.error());
+    if (f->w == 0) return false;
+    const double m = meanGray(*f);
+    if (prev > 0 && std::fabs(prev - m) < 1.5) return true;
+    prev = m;
+  }
+  return false;
+}
+
 double frameShift(const gray32& a, const gray32& b, int step) {
   if (a.w != b.w || a.h != b.h || a.px.size() != b.px.size() || a.px.empty() || step < 1) return 1e9;
   double s = 0;
@@ -135,6 +140,9 @@ scanIO winScanIO(Clock& clock) {
   };
   io.Dots = [a](const std::vector<PatternPoint>& pts, double r) {
     commitAnnounced(a, [&](PatternState& p, const PatternToken& t) { p.commitDotsLocked(pts, r, t); });
+  };
+  io.commitAnnounced = [a](const std::function<void(PatternState&, const PatternToken&)>& commit) {
+    commitAnnounced(a, commit);
   };
   io.Gray = [c](int n) { return gray(n, *c); };
   io.Log = [](const std::string& line) { logf("%s", line); };
