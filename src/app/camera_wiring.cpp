@@ -8,7 +8,11 @@
 #include "app/camera_quality_run.h"
 #include "app/capture_binding.h"
 #include "base/log.h"
-#include "calibration/scan/scan_services.h"
+#include "calibration/calibration_state.h"
+#include "calibration/dots/calib_guard.h"
+#include "calibration/dots/fake_gray.h"
+#include "calibration/scan/pattern_protocol.h"
+#include "camera/camera_frames_use.h"
 #include "camera/camera_command.h"
 #include "camera/exposure_lock.h"
 #include "camera/live_view.h"
@@ -26,8 +30,8 @@ namespace lw {
 
 namespace {
 
-// Pauses the show for a measuring job; the show never resumes by itself.
-void calibrationPause(const std::string& reason) {
+// Pauses the show for a measuring run; the show never resumes by itself.
+void pauseShowForCalibration(const std::string& reason) {
   std::shared_ptr<Player> pl = app().pl.load();
   if (!pl) return;
   bool was;
@@ -123,10 +127,18 @@ void registerCameraHooks() {
   h.superseded = [] { return cameraCommandSuperseded(); };
   h.busy = cameraBusy;
   h.acquire = cameraHandOver;
-  h.pauseShow = calibrationPause;
+  h.pauseShow = [](const std::string& reason) { lw::calibrationPause(reason); };
   setCameraJobHooks(std::move(h));
+  // The calibration guard: the show pause, the superseded-command stop and the camera readers' view of it.
+  setCalPauseHook(pauseShowForCalibration);
+  setCalStopHook([] { return cameraCommandSuperseded(); });
+  CameraUseHooks use;
+  use.guardedRunActive = calRunning;
+  use.fakeGray = [] { return fakeGray(); };
+  setCameraUseHooks(std::move(use));
   app().services.camJobRunning = [] { return camJobRunning(); };
   CalibrationStopHooks stop;
+  stop.calibrationStop = stopCalibration;
   stop.dualCancel = [] {
     if (app().services.dualCancel) app().services.dualCancel();
   };
@@ -134,6 +146,7 @@ void registerCameraHooks() {
   // The scan patterns are drawn over the show and their paints stamped.
   ShowOutput& out = showOutput();
   out.hooks.drawPattern = [](Frame& pres) { return patternState().drawLocked(pres); };
+  out.hooks.calibrationActive = calibrationActive;
   out.hooks.patternPresented = [](const PatternToken& tok, Clock::TimePoint at) {
     stampPresent(tok, at);
     capturePaintLocked(at, tok);

@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "calibration/calibration_state.h"
+#include "calibration/dots/calib_guard.h"
 #include "base/data_dir.h"
 #include "camera/camera_command.h"
 #include "camera/camera_session.h"
@@ -46,10 +47,10 @@ TEST(ControlHooks, CommandsSeeTheCalibrationAndCameraState) {
   EXPECT_EQ(ctlFullStatus(*host).CalibStatus, "busy");
   EXPECT_EQ(ctlApply(*host, "calibrate", 0).Message, "camera/calibration already busy");
   job = false;
-  setCalibrationActive(true);
+  auto flowEnd = calibrationFlowBegin("a test flow");
   EXPECT_TRUE(ctlFullStatus(*host).CalibrationActive);
   EXPECT_EQ(ctlApply(*host, "exposure_lock", 0).Message, "camera job owns exposure");
-  setCalibrationActive(false);
+  flowEnd();
 
   const auto before = cameraCommandNow().ticket;
   EXPECT_TRUE(ctlApply(*host, "calib_stop", 0).Ok);

@@ -8,7 +8,7 @@ namespace lw {
 
 namespace {
 
-std::atomic<bool> gActive{false};
+std::atomic<int> gFlows{0};  // open calibration flows
 
 }  // namespace
 
@@ -24,7 +24,8 @@ std::mutex& calibrationOwnerLock() {
   return m;
 }
 
-bool calibrationActive() { return gActive.load() || cameraJobMeasuring(); }
-void setCalibrationActive(bool on) { gActive.store(on); }
+bool calibrationActive() { return gFlows.load() > 0 || cameraJobMeasuring(); }
+void calibrationFlowOpen() { gFlows.fetch_add(1); }
+void calibrationFlowClose() { gFlows.fetch_sub(1); }
 
 }  // namespace lw

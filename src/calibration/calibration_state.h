@@ -13,8 +13,11 @@ std::mutex& mappingLock();
 bool calibStateAdmit();
 // The lock under which calibration-owned results are committed.
 std::mutex& calibrationOwnerLock();
-// True while a calibration flow is marked active or a measuring flow runs.
+// True while a calibration flow is open or the camera job that holds the camera measures the projection
+// (a guarded run by itself does not count).
 bool calibrationActive();
-void setCalibrationActive(bool on);
+// The flow count behind calibrationActive (calibrationFlowBegin of calibration/dots/calib_guard.h pairs them).
+void calibrationFlowOpen();
+void calibrationFlowClose();
 
 }  // namespace lw

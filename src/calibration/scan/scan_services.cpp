@@ -1,21 +1,14 @@
-// Least forms of the scanning services; "Acknowledged calibration patterns" and "Structured-light capture
-// and decoding" complete them.
 #include "calibration/scan/scan_services.h"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <mutex>
 
 #include "base/format.h"
-#include "camera/camera_session.h"
 
 namespace lw {
 
 namespace {
-
-std::mutex gStampMu;
-std::optional<PresentStamp> gStamp;  // guarded by gStampMu
 
 struct CachedSweep {
   int exposure = 0, gain = 0;
@@ -29,10 +22,13 @@ struct Swing {
 };
 
 std::optional<Swing> measureSwing(const scanIO& io) {
-  if (!io.White || !io.Black) return std::nullopt;
-  auto w = io.White();
-  auto b = io.Black();
-  if (!w || !b || w->px.empty() || w->px.size() != b->px.size()) return std::nullopt;
+  if (!io.White || !io.Black || !io.Gray) return std::nullopt;
+  io.White();
+  auto w = io.Gray(1);
+  if (!w) return std::nullopt;
+  io.Black();
+  auto b = io.Gray(1);
+  if (!b || w->px.empty() || w->px.size() != b->px.size()) return std::nullopt;
   double sw = 0, sb = 0;
   std::size_t clipped = 0;
   for (std::size_t i = 0; i < w->px.size(); ++i) {
@@ -54,60 +50,6 @@ bool apply(const CamSetter& setExp, const CamSetter& setGain, int e, int g) {
 }
 
 }  // namespace
-
-void PatternState::commitImageLocked(std::shared_ptr<const Frame> pic, const PatternToken& tok) {
-  if (ambientHold.load()) return;
-  img_ = std::move(pic);
-  tok_ = tok;
-}
-
-void PatternState::commitImage(std::shared_ptr<const Frame> pic, const PatternToken& tok) {
-  std::lock_guard lk(showOutput().presMu);
-  commitImageLocked(std::move(pic), tok);
-}
-
-void PatternState::clearLocked() {
-  img_.reset();
-  tok_ = {};
-}
-
-void PatternState::clear() {
-  std::lock_guard lk(showOutput().presMu);
-  clearLocked();
-}
-
-std::optional<PatternToken> PatternState::drawLocked(Frame& pres) const {
-  if (!img_ || img_->W <= 0 || img_->H <= 0 || pres.W <= 0 || pres.H <= 0) return std::nullopt;
-  const Frame& src = *img_;
-  if (src.W == pres.W && src.H == pres.H) {
-    std::memcpy(pres.Pix.data(), src.Pix.data(), std::min(pres.Pix.size(), src.Pix.size()));
-    return tok_;
-  }
-  for (std::int64_t y = 0; y < pres.H; ++y) {  // nearest pixel when the projector size differs
-    const std::int64_t sy = y * src.H / pres.H;
-    for (std::int64_t x = 0; x < pres.W; ++x) {
-      const std::int64_t sx = x * src.W / pres.W;
-      std::memcpy(&pres.Pix[std::size_t((y * pres.W + x) * 4)], &src.Pix[std::size_t((sy * src.W + sx) * 4)], 4);
-    }
-  }
-  return tok_;
-}
-
-PatternState& patternState() {
-  static PatternState s;
-  return s;
-}
-
-void stampPresent(const PatternToken& tok, Clock::TimePoint at) {
-  const std::int64_t seq = camSeq();
-  std::lock_guard lk(gStampMu);
-  gStamp = PresentStamp{tok, seq, at};
-}
-
-std::optional<PresentStamp> lastPresentStamp() {
-  std::lock_guard lk(gStampMu);
-  return gStamp;
-}
 
 std::vector<int> controlSteps(int minimum, int maximum, int step, int count) {
   if (maximum < minimum || count <= 0) return {};
@@ -155,7 +97,7 @@ SweepOutcome exposureSweepCached(const scanIO& io, const CamSetter& setExposure,
   for (int g : gains) {
     for (int e : exposureSteps) {
       if (!apply(setExposure, gainSteps.empty() ? CamSetter{} : setGain, e, g)) continue;
-      if (io.Sleep) io.Sleep(std::chrono::milliseconds(100));
+      if (io.Sleep) (void)io.Sleep(std::chrono::milliseconds(100));
       const auto m = measureSwing(io);
       if (!m || m->clipped >= 0.02) continue;
       if (!best || m->swing > best->swing) {

@@ -30,13 +30,15 @@ struct Room {
   int exposure = 0, light = 10;
   bool refuse = false;
   std::vector<std::string> log;
+  bool lit = false;
   scanIO io() {
     scanIO s;
-    auto frame = [this](int v) {
-      return Result<ScanGray>(ScanGray{std::vector<std::uint8_t>(100, std::uint8_t(std::min(v, 255))), 10, 10});
+    s.White = [this] { lit = true; };
+    s.Black = [this] { lit = false; };
+    s.Gray = [this](int) {
+      const int v = lit ? light + exposure / 4 : light;
+      return Result<gray32>(gray32{std::vector<float>(100, float(std::min(v, 255))), 10, 10});
     };
-    s.White = [this, frame] { return frame(light + exposure / 4); };
-    s.Black = [this, frame] { return frame(light); };
     s.Log = [this](const std::string& l) { log.push_back(l); };
     return s;
   }
