@@ -1,0 +1,79 @@
+// The outline editor's host: the snapshot of the project's outlines the editing model works on and its
+// write-back, both under the player's mutex; the panic guard with its rescue (put the gesture back, save
+// the outlines, or write the recovery file when the project has no path); drawing a new outline corner by
+// corner; the picture area and the handle radii. Everything here runs on the GUI thread except the guard
+// and the autosave, which run where the guarded action runs; a guard that fires elsewhere hands its rescue
+// to the GUI thread and waits for it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "scan/sk_session.h"
+
+namespace lw {
+
+class Player;
+
+// What the host needs of the program; filled at start-up, replaced by tests.
+struct skHostEnv {
+  std::function<std::shared_ptr<Player>()> player;
+  std::function<std::filesystem::path()> projectPath;  // empty when the project has no file
+  std::function<std::filesystem::path()> lastPhoto;
+  std::function<std::filesystem::path()> dataDir;
+  std::function<int(int)> sc = [](int n) { return n; };  // the window's scale
+  std::function<void()> releaseCapture = [] {};
+  std::function<void()> repaint = [] {};
+  // Whether the caller is the GUI thread, and a way to run a function there and wait for it.
+  std::function<bool()> onGuiThread = [] { return true; };
+  std::function<void(const std::function<void()>&)> runOnGuiAndWait = [](const std::function<void()>& f) { f(); };
+};
+
+// Equal point counts and every coordinate exactly equal; a NaN never equals.
+bool skPolyEq(std::span<const Pt> a, std::span<const Pt> b);
+
+struct skEditor {
+  skHostEnv env;
+  skSession sess = newSkSession();
+  std::array<int, 4> rect{};  // the picture area: left, top, right (exclusive), bottom (exclusive)
+  bool bigView = true;
+  bool drawing = false;
+  Polygon drawPts;
+
+  void setRect(int left, int top, int right, int bottom) { rect = {left, top, right, bottom}; }
+  int vertexR() const { return env.sc(bigView ? 9 : 6); }
+  int rotR() const { return env.sc(bigView ? 12 : 8); }
+  double grabR() const { return env.sc(bigView ? 24 : 16); }
+
+  // Runs an editor action; a panic inside it is logged and absorbed, the gesture is put back and the
+  // outlines are saved.
+  void guard(const std::string& action, const std::function<void()>& fn);
+  std::vector<skSurf> snapshot() const;
+  void write(std::span<const skSurf> surfs) const;
+  void autosave(std::span<const skSurf> surfs) const;
+  void sidecar(std::span<const skSurf> surfs) const;
+  std::filesystem::path sidecarPath() const;
+  struct LitHull {
+    Polygon hull;
+    std::int64_t at = 0;
+  };
+  LitHull litHull() const;
+  std::vector<std::string> names() const;
+  void drawToggle();
+  void drawCancel();
+  bool drawClick(double nx, double ny);
+
+ private:
+  void rescue(const std::string& action, const std::string& what);
+};
+
+// The process's one editor.
+skEditor& skEd();
+
+}  // namespace lw
