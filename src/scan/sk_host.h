@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -33,6 +34,19 @@ struct skHostEnv {
   // Whether the caller is the GUI thread, and a way to run a function there and wait for it.
   std::function<bool()> onGuiThread = [] { return true; };
   std::function<void(const std::function<void()>&)> runOnGuiAndWait = [](const std::function<void()>& f) { f(); };
+  // Mouse capture of the control window, the modifier keys and the questions.
+  std::function<void(bool)> captureMouse = [](bool) {};
+  std::function<bool()> shiftDown = [] { return false; };
+  std::function<bool()> ctrlDown = [] { return false; };
+  std::function<bool(const std::string& title, const std::string& text)> yesNo;
+  std::function<bool(const std::string& title, const std::string& text)> yesNoDestructive;
+  // Slots of other features that take an editor click while their own step is active; empty until those
+  // features are built.
+  std::function<bool(double nx, double ny)> hsPlaceClick, mapPlaceClick, lassoClick;
+  std::function<void()> forgetPreviewUndo;
+  std::function<void(const std::map<std::string, bool>& ids)> calibrateSomeSurfaces;
+  // Remembers a label correction for the next detection run (old label, new label, the outline's box).
+  std::function<void(const std::string& from, const std::string& to, const std::array<double, 4>& box)> addLabelFix;
 };
 
 // Equal point counts and every coordinate exactly equal; a NaN never equals.
@@ -68,6 +82,32 @@ struct skEditor {
   void drawToggle();
   void drawCancel();
   bool drawClick(double nx, double ny);
+
+  // The photo rectangle inside the picture area: x, y, width, height in view pixels.
+  std::array<int, 4> photo{};
+  // A window point as normalised photo coordinates, clamped onto the photo.
+  PtOk toNorm(int x, int y) const;
+
+  // Mouse and key handlers and the page's commands; GUI thread.
+  bool down(int x, int y);
+  void move(int x, int y);
+  void up();
+  void nudge(int dx, int dy, bool fast);
+  void pick(int index);
+  void scale(double factor);
+  void rotate(double angle);
+  void addPoint();
+  void delPoint();
+  void resetBox();
+  void copyShape();
+  void pasteShape();
+  void deleteShape();
+  void setClass(int position);
+  // Writes the selection's outlines into the project, saves and reports; offers to re-measure far moves.
+  void commit(std::span<const skSurf> surfs, const std::string& message);
+
+  // The whole-outline move noted last, per project path.
+  std::map<std::string, Pt> offsets;
 
  private:
   void rescue(const std::string& action, const std::string& what);

@@ -13,6 +13,7 @@
 
 #include "platform/panic.h"
 #include "project/project.h"
+#include <cmath>
 #include "project/project_store.h"
 #include "render/player.h"
 #include "testing/log_capture.h"
@@ -217,6 +218,154 @@ TEST(SkHostConcurrency, GuardOnABackgroundTaskRescuesOnTheGuiThread) {
   task.join();
   EXPECT_TRUE(rescuedOn == gui);
   EXPECT_NE(log.text().find("during a background job (late)"), std::string::npos);
+}
+
+// The editor shown with its picture area at (100, 50) and the photo filling 1000 x 1000 pixels of it.
+struct HandlerFixture : HostFixture {
+  void SetUp() override {
+    HostFixture::SetUp();
+    ed.setRect(100, 50, 1100, 1050);
+    ed.photo = {0, 0, 1000, 1000};
+  }
+  static int wx(double u) { return 100 + static_cast<int>(std::lround(u * 1000)); }
+  static int wy(double v) { return 50 + static_cast<int>(std::lround(v * 1000)); }
+  void setMapPairs(int n) {
+    std::lock_guard lock(pl->mu);
+    pl->P->map.mode = "camera";
+    pl->P->map.pairs = std::vector<Pair>(static_cast<std::size_t>(n));
+  }
+};
+
+TEST_F(HandlerFixture, DragInThePictureAreaMovesAndSavesTheMaskedOutline) {
+  testing::LogCapture log;
+  int captured = 0;
+  ed.env.captureMouse = [&](bool on) { captured += on ? 1 : 0; };
+  ASSERT_TRUE(ed.down(wx(0.2), wy(0.25)));
+  EXPECT_EQ(captured, 1);
+  ed.move(wx(0.21), wy(0.25));
+  ed.move(wx(0.22), wy(0.26));
+  ed.up();
+  const Project p = saved();
+  const Surface& s = (*p.surfaces)[0];
+  const std::vector<Point> want = {{0.12, 0.11}, {0.32, 0.11}, {0.32, 0.41}, {0.12, 0.41}};
+  ASSERT_EQ(s.poly->size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_NEAR((*s.poly)[i][0], want[i][0], 1e-12);
+    EXPECT_NEAR((*s.poly)[i][1], want[i][1], 1e-12);
+  }
+  EXPECT_EQ(*s.quad, *s.poly);
+  EXPECT_TRUE(s.locked);
+  EXPECT_EQ(s.rev, 3 + 2 + 1);  // each changing move, then the commit
+  EXPECT_FALSE(s.mask.has_value());
+  EXPECT_TRUE(s.rings.empty());
+  EXPECT_EQ((*p.surfaces)[1].rev, 0);
+  const std::string text = log.text();
+  EXPECT_EQ(testing::countOf(text, "Outline editor: Moved the outline. Autosaved. Calibrate again (or per-surface "
+                                   "calibrate) if the position changed a lot."),
+            1);
+  EXPECT_EQ(testing::countOf(text, "hand-edited"), 0);  // the drag already dropped the mask
+  EXPECT_NE(text.find("Move noted (+2.0%, +1.0% of the photo)"), std::string::npos);
+
+  // Outside the picture area the press belongs to the window; with no photo it is swallowed.
+  EXPECT_FALSE(ed.down(99, wy(0.25)));
+  EXPECT_FALSE(ed.down(wx(0.2), 1050));
+  ed.photo = {0, 0, 0, 0};
+  const std::uint64_t ver = ed.sess.Ver;
+  EXPECT_TRUE(ed.down(wx(0.7), wy(0.7)));
+  EXPECT_EQ(ed.sess.Ver, ver);
+}
+
+TEST_F(HandlerFixture, NudgingTwoMaskedOutlinesDropsBothMasks) {
+  {
+    std::lock_guard lock(pl->mu);
+    (*pl->P->surfaces)[2].mask = MaskPic{"masks/sf3.png", "", {0, 0}, 10, 10};
+  }
+  ed.env.shiftDown = [] { return true; };
+  ed.down(wx(0.2), wy(0.25));
+  ed.down(wx(0.55), wy(0.35));
+  ed.up();  // no gesture: does nothing
+  testing::LogCapture log;
+  ed.nudge(1, 0, true);
+  const Project p = saved();
+  EXPECT_NEAR((*p.surfaces)[0].poly->front()[0], 0.11, 1e-12);
+  EXPECT_NEAR((*p.surfaces)[2].poly->front()[0], 0.51, 1e-12);
+  EXPECT_FALSE((*p.surfaces)[2].mask.has_value());
+  EXPECT_EQ((*p.surfaces)[1].rev, 0);
+  EXPECT_NE(log.text().find("2 hand-edited outlines now render exactly as drawn (the detected pixel mask"),
+            std::string::npos);
+}
+
+TEST_F(HandlerFixture, FarMovesAskToReMeasureOnceOnCameraMappedProjects) {
+  struct Case {
+    int pairs;
+    bool answer;
+    std::string want;
+  };
+  const Case cases[] = {
+      {5, true, "Outline editor: 1 outline(s) moved a lot - run Auto calibrate"},
+      {6, false, "Outline editor: 1 moved outline(s) keep the old measurement for now"},
+      {6, true, "Proving a calibration: not available in this build yet."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pairs);
+    setMapPairs(c.pairs);
+    int asked = 0;
+    ed.env.yesNo = [&](const std::string& title, const std::string&) {
+      EXPECT_EQ(title, "Re-measure the moved outlines");
+      ++asked;
+      return c.answer;
+    };
+    testing::LogCapture log;
+    ed.pick(1);
+    ed.rotate(0.26179938779914946);
+    ed.rotate(0);  // every button turn counts as far, so this one asks again
+    EXPECT_EQ(asked, c.pairs > 5 ? 2 : 0);
+    EXPECT_NE(log.text().find(c.want), std::string::npos) << log.text();
+    ed.scale(1.06);  // a commit without a far move asks nothing
+    EXPECT_EQ(asked, c.pairs > 5 ? 2 : 0);
+  }
+}
+
+TEST_F(HandlerFixture, DeleteAndRelabelCheckTheSelectedSurface) {
+  testing::LogCapture log;
+  ed.pick(2);
+  ed.env.yesNoDestructive = [&](const std::string&, const std::string& text) {
+    EXPECT_NE(text.find("\"Window\""), std::string::npos);
+    std::lock_guard lock(pl->mu);
+    pl->P->surfaces->erase(pl->P->surfaces->begin());  // the list changes while the question is open
+    return true;
+  };
+  ed.deleteShape();
+  EXPECT_EQ(saved().surfaceCount(), 3u);
+  EXPECT_NE(log.text().find("\"Window\" was not deleted"), std::string::npos);
+
+  ed.env.yesNoDestructive = [](const std::string&, const std::string&) { return true; };
+  ed.pick(1);  // sf3 "Window" after the removal above
+  ed.sess.Vert = 1;
+  ed.deleteShape();
+  EXPECT_EQ(saved().surfaceCount(), 1u);
+  EXPECT_EQ(ed.sess.Sel, 0);
+  EXPECT_EQ(ed.sess.Vert, -1);
+
+  std::string fixed;
+  ed.env.addLabelFix = [&](const std::string& from, const std::string& to, const std::array<double, 4>&) {
+    fixed = from + ">" + to;
+  };
+  {
+    std::lock_guard lock(pl->mu);
+    (*pl->P->surfaces)[0].name = "Left wall";
+  }
+  ed.pick(0);
+  ed.setClass(4);
+  Project p = saved();
+  EXPECT_EQ((*p.surfaces)[0].name, "Door wall");
+  EXPECT_EQ((*p.surfaces)[0].cls, "door");
+  EXPECT_EQ(fixed, "wall>door");
+
+  ed.pick(-1);
+  ed.setClass(0);
+  EXPECT_EQ((*saved().surfaces)[0].cls, "door");
+  EXPECT_NE(log.text().find("pick an outline first, then choose its label."), std::string::npos);
 }
 
 }  // namespace
