@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app/audio_wiring.h"
 #include "app/calibration_wiring.h"
+#include "app/outline_wiring.h"
 #include "app/camera_wiring.h"
 #include "base/shared_patterns.h"
 #include "ai/ai_patterns.h"
@@ -227,6 +228,7 @@ void registerAppHooks(App& a) {
   a.services.releaseHiddenPhysID = [](const std::string& id) { return releaseHiddenPhysID(id); };
   installOutlineHistorySaveHook();
   registerAudioHooks(a);
+  registerOutlineEditor(a);
 }
 
 }  // namespace lw
