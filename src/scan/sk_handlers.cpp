@@ -96,7 +96,9 @@ void skEditor::up() {
     if (word == "moved") {
       commit(surfs, "Moved the outline.");
       if (moved.ok && (std::fabs(moved.x) > 0.002 || std::fabs(moved.y) > 0.002)) {
-        offsets[env.projectPath ? env.projectPath().string() : std::string()] = {moved.x, moved.y};
+        OffsetState& o = offsetHere();
+        o.d = {moved.x, moved.y};
+        o.noted = true;
         logf("Move noted (%+.1f%%, %+.1f%% of the photo): if every outline is off by this much, 'Apply this offset "
              "to everything else' fixes them in one press.",
              moved.x * 100, moved.y * 100);

@@ -106,8 +106,19 @@ struct skEditor {
   // Writes the selection's outlines into the project, saves and reports; offers to re-measure far moves.
   void commit(std::span<const skSurf> surfs, const std::string& message);
 
-  // The whole-outline move noted last, per project path.
-  std::map<std::string, Pt> offsets;
+  // The offset tools keep their state per project path, so an undo never writes one project's outlines
+  // into another (the same ids recur across projects).
+  struct OffsetState {
+    Pt d;  // the noted offset, fractions of the photo
+    bool noted = false;
+    std::map<std::string, std::pair<Polygon, Polygon>> undo;  // id -> outline and quad before the last apply
+  };
+  std::map<std::string, OffsetState> offsets;
+  OffsetState& offsetHere();
+  void applyOffset();
+  void undoOffset();
+  // Moves the current outline, or all, back to the spot detection first placed them.
+  void resetObject(bool all);
 
  private:
   void rescue(const std::string& action, const std::string& what);

@@ -368,5 +368,107 @@ TEST_F(HandlerFixture, DeleteAndRelabelCheckTheSelectedSurface) {
   EXPECT_NE(log.text().find("pick an outline first, then choose its label."), std::string::npos);
 }
 
+TEST_F(HandlerFixture, OffsetApplyThenUndoOnFiftyOutlinesRestoresAllButMasks) {
+  {
+    std::lock_guard lock(pl->mu);
+    pl->P->surfaces->clear();
+    for (int i = 0; i < 50; ++i) {
+      Surface s;
+      s.id = "sf" + std::to_string(i + 1);
+      s.name = "Wall " + std::to_string(i + 1);
+      const double x = 0.01 + 0.0185 * i;
+      s.poly = pts({{x, 0.3}, {x + 0.015, 0.3}, {x + 0.015, 0.5}, {x, 0.5}});
+      s.quad = s.poly;
+      if (i % 7 == 0) {
+        s.mask = MaskPic{"masks/m.png", "", {0, 0}, 4, 4};
+        s.rings = {MaskRing{s.poly, {}}};
+      }
+      pl->P->surfaces->push_back(s);
+    }
+    ASSERT_TRUE(pl->P->save(path));
+  }
+  const Project before = saved();
+  const auto fileText = [&] {
+    std::ifstream in(path);
+    std::stringstream t;
+    t << in.rdbuf();
+    return t.str();
+  };
+  const std::string beforeText = fileText();
+  ed.applyOffset();  // nothing noted yet
+  EXPECT_EQ(fileText(), beforeText);
+
+  testing::LogCapture log;
+  ed.down(wx(0.924), wy(0.4));  // the last outline
+  ed.move(wx(0.914), wy(0.4));
+  ed.up();
+  ed.applyOffset();
+  const Project moved = saved();
+  // The mover moves again; the outline at the left edge is squashed against it.
+  EXPECT_NEAR((*moved.surfaces)[49].poly->front()[0], 0.9165 - 0.02, 1e-9);
+  EXPECT_NEAR((*moved.surfaces)[0].poly->front()[0], 0.0, 1e-12);
+  EXPECT_NE(log.text().find("Offset -1.0%, +0.0% applied to 50 outlines (autosaved)."), std::string::npos);
+
+  ed.undoOffset();
+  const Project after = saved();
+  ASSERT_EQ(after.surfaceCount(), 50u);
+  for (std::size_t i = 0; i < 50; ++i) {
+    const Surface& want = (*before.surfaces)[i];
+    const Surface& got = (*after.surfaces)[i];
+    SCOPED_TRACE(want.id);
+    EXPECT_FALSE(got.mask.has_value());
+    EXPECT_TRUE(got.rings.empty());
+    if (i == 49) {  // the hand move itself stays: the undo covers the apply only
+      EXPECT_NEAR(got.poly->front()[0], 0.9065, 1e-9);
+      continue;
+    }
+    EXPECT_EQ(got.poly, want.poly);
+    EXPECT_EQ(got.quad, want.quad);
+    EXPECT_EQ(got.rev, 2);
+    EXPECT_EQ(got.name, want.name);
+  }
+  EXPECT_NE(log.text().find("Offset apply undone: 50 outlines restored (autosaved)."), std::string::npos);
+}
+
+TEST_F(HandlerFixture, EachProjectKeepsItsOwnOffsetUndo) {
+  ed.down(wx(0.7), wy(0.7));
+  ed.move(wx(0.71), wy(0.7));
+  ed.up();
+  ed.applyOffset();
+  const Project applied = saved();
+  const fs::path first = path;
+  path = fs::path(dir) / "other.json";  // another project with the same ids
+  ASSERT_TRUE(Project(applied).save(path));
+  ed.undoOffset();  // nothing to undo here
+  EXPECT_EQ((*saved().surfaces)[0].poly, (*applied.surfaces)[0].poly);
+  path = first;
+  ed.undoOffset();
+  EXPECT_EQ((*saved().surfaces)[0].poly, pts({{0.1, 0.1}, {0.3, 0.1}, {0.3, 0.4}, {0.1, 0.4}}));
+}
+
+TEST_F(HandlerFixture, ResetPutsOutlinesBackWhereDetectionPlacedThem) {
+  testing::LogCapture log;
+  ed.resetObject(false);  // nothing selected
+  ed.resetObject(true);   // no outline has a stored spot
+  {
+    std::lock_guard lock(pl->mu);
+    (*pl->P->surfaces)[0].orig_poly = {{0.05, 0.05}, {0.2, 0.05}, {0.2, 0.2}, {0.05, 0.2}};
+    (*pl->P->surfaces)[0].orig_quad = {{0.05, 0.05}, {0.2, 0.05}};  // too short: the box is used
+  }
+  ed.resetObject(true);
+  const Project p = saved();
+  EXPECT_EQ(*(*p.surfaces)[0].poly, (std::vector<Point>{{0.05, 0.05}, {0.2, 0.05}, {0.2, 0.2}, {0.05, 0.2}}));
+  EXPECT_EQ(*(*p.surfaces)[0].quad, *(*p.surfaces)[0].poly);
+  EXPECT_TRUE((*p.surfaces)[0].mask.has_value());
+  EXPECT_EQ((*p.surfaces)[1].poly, pts({{0.4, 0.2}, {0.9, 0.2}, {0.9, 0.8}, {0.4, 0.8}}));
+  ed.pick(0);
+  ed.resetObject(false);
+  const std::string text = log.text();
+  EXPECT_EQ(testing::countOf(text, "Reset object: nothing to reset."), 1) << text;
+  EXPECT_NE(text.find("Reset object: nothing to reset - 3 outline(s) predate this feature"), std::string::npos);
+  EXPECT_NE(text.find("Reset ALL: 1 outlines back to their detected spots (autosaved)."), std::string::npos);
+  EXPECT_NE(text.find("Reset object: \"Door\" is back at its detected spot (autosaved)."), std::string::npos);
+}
+
 }  // namespace
 }  // namespace lw

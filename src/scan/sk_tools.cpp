@@ -1,0 +1,158 @@
+// The outline editor's whole-project tools: apply the noted offset to every outline and undo it, and put
+// outlines back where detection first placed them.
+#include <mutex>
+
+#include "base/log.h"
+#include "project/project.h"
+#include "render/mask.h"
+#include "render/player.h"
+#include "render/renderer.h"
+#include "scan/sk_host.h"
+
+namespace lw {
+
+namespace {
+
+Polygon asPolygon(std::span<const Point> pts) {
+  Polygon out;
+  out.reserve(pts.size());
+  for (const Point& p : pts) out.push_back({p[0], p[1]});
+  return out;
+}
+
+Polygon listPolygon(const Points& pts) { return pts ? asPolygon(std::span<const Point>(*pts)) : Polygon{}; }
+
+std::vector<Point> asPoints(std::span<const Pt> poly) {
+  std::vector<Point> out;
+  out.reserve(poly.size());
+  for (const Pt& p : poly) out.push_back({p.x, p.y});
+  return out;
+}
+
+}  // namespace
+
+skEditor::OffsetState& skEditor::offsetHere() {
+  return offsets[env.projectPath ? env.projectPath().string() : std::string()];
+}
+
+void skEditor::applyOffset() {
+  guard("apply offset", [&] {
+    OffsetState& o = offsetHere();
+    if (!o.noted) return;
+    const std::shared_ptr<Player> pl = env.player ? env.player() : nullptr;
+    if (!pl) return;
+    const std::filesystem::path path = env.projectPath ? env.projectPath() : std::filesystem::path();
+    int count = 0;
+    Status saved;
+    {
+      std::lock_guard lock(pl->mu);
+      o.undo.clear();
+      if (pl->P && pl->P->surfaces) {
+        for (Surface& s : *pl->P->surfaces) {
+          const Polygon poly = listPolygon(s.poly);
+          o.undo[s.id] = {poly, listPolygon(s.quad)};
+          const Polygon moved = translatePoly(poly, o.d.x, o.d.y);
+          s.poly = asPoints(moved);
+          s.quad = asPoints(bboxQuadOf(moved));
+          s.mask.reset();
+          s.rings.clear();
+          ++s.rev;
+          ++count;
+        }
+      }
+      if (pl->R) pl->R->invalidate();
+      if (!path.empty() && pl->P) saved = pl->P->save(path);
+    }
+    o.noted = false;
+    if (!saved) {
+      logf("ERROR could not save the offset: %v", saved.error());
+    } else if (!path.empty()) {
+      logf("Offset %+.1f%%, %+.1f%% applied to %d outlines (autosaved). Undo with 'Undo offset apply'. Calibrate "
+           "again if the show lands wrong.",
+           o.d.x * 100, o.d.y * 100, count);
+    } else {
+      logf("Offset %+.1f%%, %+.1f%% applied to %d outlines. Undo with 'Undo offset apply'.", o.d.x * 100,
+           o.d.y * 100, count);
+    }
+  });
+}
+
+void skEditor::undoOffset() {
+  guard("undo offset", [&] {
+    OffsetState& o = offsetHere();
+    if (o.undo.empty()) return;
+    const std::shared_ptr<Player> pl = env.player ? env.player() : nullptr;
+    if (!pl) return;
+    const std::filesystem::path path = env.projectPath ? env.projectPath() : std::filesystem::path();
+    int count = 0;
+    Status saved;
+    {
+      std::lock_guard lock(pl->mu);
+      if (pl->P && pl->P->surfaces) {
+        for (Surface& s : *pl->P->surfaces) {
+          const auto it = o.undo.find(s.id);
+          if (it == o.undo.end()) continue;
+          s.poly = asPoints(it->second.first);
+          s.quad = asPoints(it->second.second);
+          ++s.rev;
+          ++count;
+        }
+      }
+      if (pl->R) pl->R->invalidate();
+      if (!path.empty() && pl->P) saved = pl->P->save(path);
+    }
+    o.undo.clear();
+    if (!saved) {
+      logf("ERROR could not save the outlines after undoing the offset: %v", saved.error());
+      return;
+    }
+    logf("Offset apply undone: %d outlines restored (autosaved).", count);
+  });
+}
+
+void skEditor::resetObject(bool all) {
+  guard("reset object", [&] {
+    const std::shared_ptr<Player> pl = env.player ? env.player() : nullptr;
+    if (!pl) return;
+    const std::filesystem::path path = env.projectPath ? env.projectPath() : std::filesystem::path();
+    int reset = 0, neverStored = 0;
+    std::string name;
+    Status saved;
+    {
+      std::lock_guard lock(pl->mu);
+      const std::size_t n = pl->P ? pl->P->surfaceCount() : 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!all && static_cast<int>(i) != sess.Sel) continue;
+        Surface& s = (*pl->P->surfaces)[i];
+        if (s.orig_poly.size() < 3) {
+          ++neverStored;
+          continue;
+        }
+        s.poly = s.orig_poly;
+        s.quad = s.orig_quad.size() >= 4 ? Points(s.orig_quad) : asPoints(bboxQuadOf(asPolygon(std::span<const Point>(s.orig_poly))));
+        ++s.rev;
+        ++reset;
+        name = s.name;
+      }
+      if (pl->R) pl->R->invalidate();
+      if (!path.empty() && pl->P) saved = pl->P->save(path);
+    }
+    if (!saved) {
+      logf("ERROR could not save the reset outlines: %v", saved.error());
+      return;
+    }
+    if (reset == 0 && neverStored > 0) {
+      logf("Reset object: nothing to reset - %d outline(s) predate this feature, so their detected spot was never "
+           "stored. Re-run Detect to record it.",
+           neverStored);
+    } else if (reset > 0 && all) {
+      logf("Reset ALL: %d outlines back to their detected spots (autosaved).", reset);
+    } else if (reset > 0) {
+      logf("Reset object: %q is back at its detected spot (autosaved).", name);
+    } else {
+      logf("Reset object: nothing to reset.");
+    }
+  });
+}
+
+}  // namespace lw
