@@ -150,6 +150,7 @@ void renderFrame(ShowOutput& out) {
   std::shared_ptr<Player> pl = out.player();
   if (!pl) return;
   pl->RenderInto(out.rendered);
+  if (out.hooks.afterRender) out.hooks.afterRender(out.rendered);
   presentFrame(out, out.rendered);
   auto& ws = windowSystem();
   if (WindowId w = out.proj.load()) ws.invalidate(w);
