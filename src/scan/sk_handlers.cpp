@@ -19,21 +19,6 @@ namespace {
 constexpr const char* kLabels[] = {"wall", "ceiling", "floor",   "window", "door",  "garage",  "picture", "mirror",
                                    "mantle", "vent",  "cabinet", "shelf",  "curtain", "tv", "pumpkin"};
 
-std::vector<Point> toPoints(std::span<const Pt> poly) {
-  std::vector<Point> out;
-  out.reserve(poly.size());
-  for (const Pt& p : poly) out.push_back({p.x, p.y});
-  return out;
-}
-
-Polygon toPolygon(const Points& pts) {
-  Polygon out;
-  if (pts) {
-    for (const Point& p : *pts) out.push_back({p[0], p[1]});
-  }
-  return out;
-}
-
 std::string plural(int n, bool whenMany) { return (whenMany ? n > 1 : n == 1) ? "s" : ""; }
 
 }  // namespace
@@ -188,7 +173,7 @@ void skEditor::pasteShape() {
 
 void skEditor::deleteShape() {
   guard("deleting the shape", [&] {
-    const std::shared_ptr<Player> pl = env.player ? env.player() : nullptr;
+    const std::shared_ptr<Player> pl = player();
     const int index = sess.Sel;
     std::string id, name;
     {
@@ -240,7 +225,7 @@ void skEditor::setClass(int position) {
     if (position < 0 || position >= static_cast<int>(std::size(kLabels))) return;
     ++sess.Ver;
     const std::string label = kLabels[position];
-    const std::shared_ptr<Player> pl = env.player ? env.player() : nullptr;
+    const std::shared_ptr<Player> pl = player();
     std::string oldCls;
     std::array<double, 4> box{};
     bool selected = false;
@@ -251,7 +236,7 @@ void skEditor::setClass(int position) {
         Surface& s = (*pl->P->surfaces)[i];
         selected = true;
         oldCls = s.cls;
-        const Polygon poly = toPolygon(s.poly);
+        const Polygon poly = skPolyOf(s.poly);
         if (!poly.empty()) {
           const std::array<Pt, 4> q = bboxQuadOf(poly);
           box = {q[0].x, q[0].y, q[2].x, q[2].y};
@@ -287,9 +272,9 @@ void skEditor::commit(std::span<const skSurf> surfs, const std::string& message)
     if (env.forgetPreviewUndo) env.forgetPreviewUndo();
     std::vector<int> indexes = sess.Selection();
     if (indexes.empty()) indexes.push_back(sess.Sel);
-    const std::shared_ptr<Player> pl = env.player ? env.player() : nullptr;
+    const std::shared_ptr<Player> pl = player();
     if (!pl) return;
-    const std::filesystem::path path = env.projectPath ? env.projectPath() : std::filesystem::path();
+    const std::filesystem::path path = projectPath();
     int dropped = 0;
     Status saved;
     {
@@ -301,7 +286,7 @@ void skEditor::commit(std::span<const skSurf> surfs, const std::string& message)
         Surface& s = (*pl->P->surfaces)[i];
         if (i < surfs.size() && surfs[i].ID == s.id && surfs[i].Poly.size() >= 3) {
           const Polygon& poly = surfs[i].Poly;
-          if (!skPolyEq(toPolygon(s.poly), poly)) {
+          if (!skPolyEq(skPolyOf(s.poly), poly)) {
             s.locked = true;
             if (s.mask) {
               s.mask.reset();
@@ -309,8 +294,8 @@ void skEditor::commit(std::span<const skSurf> surfs, const std::string& message)
               ++dropped;
             }
           }
-          s.poly = toPoints(poly);
-          s.quad = toPoints(bboxQuadOf(poly));
+          s.poly = skPointsOf(poly);
+          s.quad = skPointsOf(bboxQuadOf(poly));
         }
         ++s.rev;
       }

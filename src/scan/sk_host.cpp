@@ -17,33 +17,18 @@ namespace lw {
 
 namespace {
 
-Polygon polyOf(const Points& pts) {
-  Polygon out;
-  if (!pts) return out;
-  out.reserve(pts->size());
-  for (const Point& p : *pts) out.push_back({p[0], p[1]});
-  return out;
-}
-
-Points pointsOf(std::span<const Pt> poly) {
-  std::vector<Point> out;
-  out.reserve(poly.size());
-  for (const Pt& p : poly) out.push_back({p.x, p.y});
-  return out;
-}
-
 // The project's surface takes the edited outline; a changed outline drops its mask and rings, is locked,
 // gets the new bounding quad and a new revision.
 void applyOutline(Surface& s, std::span<const Pt> poly) {
-  if (!skPolyEq(polyOf(s.poly), poly)) {
+  if (!skPolyEq(skPolyOf(s.poly), poly)) {
     s.mask.reset();
     s.rings.clear();
     s.locked = true;
     const std::array<Pt, 4> q = bboxQuadOf(poly);
-    s.quad = pointsOf(q);
+    s.quad = skPointsOf(q);
     ++s.rev;
   }
-  s.poly = pointsOf(poly);
+  s.poly = skPointsOf(poly);
 }
 
 template <typename Fn>
@@ -57,6 +42,22 @@ void forMatching(Project& p, std::span<const skSurf> surfs, Fn fn) {
 }
 
 }  // namespace
+
+Polygon skPolyOf(std::span<const Point> pts) {
+  Polygon out;
+  out.reserve(pts.size());
+  for (const Point& p : pts) out.push_back({p[0], p[1]});
+  return out;
+}
+
+Polygon skPolyOf(const Points& pts) { return pts ? skPolyOf(std::span<const Point>(*pts)) : Polygon{}; }
+
+std::vector<Point> skPointsOf(std::span<const Pt> poly) {
+  std::vector<Point> out;
+  out.reserve(poly.size());
+  for (const Pt& p : poly) out.push_back({p.x, p.y});
+  return out;
+}
 
 bool skPolyEq(std::span<const Pt> a, std::span<const Pt> b) {
   if (a.size() != b.size()) return false;
@@ -101,19 +102,19 @@ void skEditor::rescue(const std::string& action, const std::string& what) {
 
 std::vector<skSurf> skEditor::snapshot() const {
   std::vector<skSurf> out;
-  const std::shared_ptr<Player> pl = env.player ? env.player() : nullptr;
+  const std::shared_ptr<Player> pl = player();
   if (!pl) return out;
   std::lock_guard lock(pl->mu);
   if (!pl->P || !pl->P->surfaces) return out;
   out.reserve(pl->P->surfaces->size());
   for (const Surface& s : *pl->P->surfaces) {
-    out.push_back({s.id, s.name, s.cls, polyOf(s.poly), s.muted, s.outside_lit});
+    out.push_back({s.id, s.name, s.cls, skPolyOf(s.poly), s.muted, s.outside_lit});
   }
   return out;
 }
 
 void skEditor::write(std::span<const skSurf> surfs) const {
-  const std::shared_ptr<Player> pl = env.player ? env.player() : nullptr;
+  const std::shared_ptr<Player> pl = player();
   if (!pl) return;
   std::lock_guard lock(pl->mu);
   if (pl->P) forMatching(*pl->P, surfs, [](Surface& s, const skSurf& e) { applyOutline(s, e.Poly); });
@@ -121,8 +122,8 @@ void skEditor::write(std::span<const skSurf> surfs) const {
 }
 
 void skEditor::autosave(std::span<const skSurf> surfs) const {
-  const std::shared_ptr<Player> pl = env.player ? env.player() : nullptr;
-  const std::filesystem::path path = env.projectPath ? env.projectPath() : std::filesystem::path();
+  const std::shared_ptr<Player> pl = player();
+  const std::filesystem::path path = projectPath();
   if (!path.empty()) {
     Status saved;
     if (pl) {
@@ -139,7 +140,7 @@ void skEditor::autosave(std::span<const skSurf> surfs) const {
 }
 
 std::filesystem::path skEditor::sidecarPath() const {
-  const std::filesystem::path path = env.projectPath ? env.projectPath() : std::filesystem::path();
+  const std::filesystem::path path = projectPath();
   std::string base = path.stem().string();
   if (base.empty() || base == ".") base = "project";
   return env.dataDir() / "native-maps" / (base + ".sketch-autosave.json");
@@ -175,7 +176,7 @@ void skEditor::sidecar(std::span<const skSurf> surfs) const {
 
 skEditor::LitHull skEditor::litHull() const {
   LitHull out;
-  const std::shared_ptr<Player> pl = env.player ? env.player() : nullptr;
+  const std::shared_ptr<Player> pl = player();
   if (!pl) return out;
   std::lock_guard lock(pl->mu);
   if (!pl->P) return out;
@@ -188,7 +189,7 @@ skEditor::LitHull skEditor::litHull() const {
 
 std::vector<std::string> skEditor::names() const {
   std::vector<std::string> out;
-  const std::shared_ptr<Player> pl = env.player ? env.player() : nullptr;
+  const std::shared_ptr<Player> pl = player();
   if (!pl) return out;
   std::lock_guard lock(pl->mu);
   if (!pl->P || !pl->P->surfaces) return out;
@@ -226,7 +227,7 @@ void skEditor::drawToggle() {
       logf("Shape cancelled - a shape needs at least 3 points.");
       return;
     }
-    const std::shared_ptr<Player> pl = env.player ? env.player() : nullptr;
+    const std::shared_ptr<Player> pl = player();
     if (!pl) return;
     const Polygon corners = std::move(drawPts);
     drawPts.clear();
@@ -245,7 +246,7 @@ void skEditor::drawToggle() {
       s.id = "sf" + std::to_string(n);
       s.name = "Hand shape " + std::to_string(n);
       s.cls = "wall";
-      s.poly = pointsOf(corners);
+      s.poly = skPointsOf(corners);
       name = s.name;
       pl->P->surfaces->push_back(std::move(s));
       index = static_cast<int>(pl->P->surfaces->size()) - 1;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "project/project.h"
 #include "scan/sk_session.h"
 
 namespace lw {
@@ -49,11 +50,19 @@ struct skHostEnv {
   std::function<void(const std::string& from, const std::string& to, const std::array<double, 4>& box)> addLabelFix;
 };
 
+// A project outline as the editor's polygon (empty when absent) and back.
+Polygon skPolyOf(const Points& pts);
+Polygon skPolyOf(std::span<const Point> pts);
+std::vector<Point> skPointsOf(std::span<const Pt> poly);
+
 // Equal point counts and every coordinate exactly equal; a NaN never equals.
 bool skPolyEq(std::span<const Pt> a, std::span<const Pt> b);
 
 struct skEditor {
   skHostEnv env;
+
+  std::shared_ptr<Player> player() const { return env.player ? env.player() : nullptr; }
+  std::filesystem::path projectPath() const { return env.projectPath ? env.projectPath() : std::filesystem::path(); }
   skSession sess = newSkSession();
   std::array<int, 4> rect{};  // the picture area: left, top, right (exclusive), bottom (exclusive)
   bool bigView = true;

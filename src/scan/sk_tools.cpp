@@ -11,26 +11,6 @@
 
 namespace lw {
 
-namespace {
-
-Polygon asPolygon(std::span<const Point> pts) {
-  Polygon out;
-  out.reserve(pts.size());
-  for (const Point& p : pts) out.push_back({p[0], p[1]});
-  return out;
-}
-
-Polygon listPolygon(const Points& pts) { return pts ? asPolygon(std::span<const Point>(*pts)) : Polygon{}; }
-
-std::vector<Point> asPoints(std::span<const Pt> poly) {
-  std::vector<Point> out;
-  out.reserve(poly.size());
-  for (const Pt& p : poly) out.push_back({p.x, p.y});
-  return out;
-}
-
-}  // namespace
-
 skEditor::OffsetState& skEditor::offsetHere() {
   return offsets[env.projectPath ? env.projectPath().string() : std::string()];
 }
@@ -39,9 +19,9 @@ void skEditor::applyOffset() {
   guard("apply offset", [&] {
     OffsetState& o = offsetHere();
     if (!o.noted) return;
-    const std::shared_ptr<Player> pl = env.player ? env.player() : nullptr;
+    const std::shared_ptr<Player> pl = player();
     if (!pl) return;
-    const std::filesystem::path path = env.projectPath ? env.projectPath() : std::filesystem::path();
+    const std::filesystem::path path = projectPath();
     int count = 0;
     Status saved;
     {
@@ -49,11 +29,11 @@ void skEditor::applyOffset() {
       o.undo.clear();
       if (pl->P && pl->P->surfaces) {
         for (Surface& s : *pl->P->surfaces) {
-          const Polygon poly = listPolygon(s.poly);
-          o.undo[s.id] = {poly, listPolygon(s.quad)};
+          const Polygon poly = skPolyOf(s.poly);
+          o.undo[s.id] = {poly, skPolyOf(s.quad)};
           const Polygon moved = translatePoly(poly, o.d.x, o.d.y);
-          s.poly = asPoints(moved);
-          s.quad = asPoints(bboxQuadOf(moved));
+          s.poly = skPointsOf(moved);
+          s.quad = skPointsOf(bboxQuadOf(moved));
           s.mask.reset();
           s.rings.clear();
           ++s.rev;
@@ -81,9 +61,9 @@ void skEditor::undoOffset() {
   guard("undo offset", [&] {
     OffsetState& o = offsetHere();
     if (o.undo.empty()) return;
-    const std::shared_ptr<Player> pl = env.player ? env.player() : nullptr;
+    const std::shared_ptr<Player> pl = player();
     if (!pl) return;
-    const std::filesystem::path path = env.projectPath ? env.projectPath() : std::filesystem::path();
+    const std::filesystem::path path = projectPath();
     int count = 0;
     Status saved;
     {
@@ -92,8 +72,8 @@ void skEditor::undoOffset() {
         for (Surface& s : *pl->P->surfaces) {
           const auto it = o.undo.find(s.id);
           if (it == o.undo.end()) continue;
-          s.poly = asPoints(it->second.first);
-          s.quad = asPoints(it->second.second);
+          s.poly = skPointsOf(it->second.first);
+          s.quad = skPointsOf(it->second.second);
           ++s.rev;
           ++count;
         }
@@ -112,9 +92,9 @@ void skEditor::undoOffset() {
 
 void skEditor::resetObject(bool all) {
   guard("reset object", [&] {
-    const std::shared_ptr<Player> pl = env.player ? env.player() : nullptr;
+    const std::shared_ptr<Player> pl = player();
     if (!pl) return;
-    const std::filesystem::path path = env.projectPath ? env.projectPath() : std::filesystem::path();
+    const std::filesystem::path path = projectPath();
     int reset = 0, neverStored = 0;
     std::string name;
     Status saved;
@@ -129,7 +109,7 @@ void skEditor::resetObject(bool all) {
           continue;
         }
         s.poly = s.orig_poly;
-        s.quad = s.orig_quad.size() >= 4 ? Points(s.orig_quad) : asPoints(bboxQuadOf(asPolygon(std::span<const Point>(s.orig_poly))));
+        s.quad = s.orig_quad.size() >= 4 ? Points(s.orig_quad) : skPointsOf(bboxQuadOf(skPolyOf(std::span<const Point>(s.orig_poly))));
         ++s.rev;
         ++reset;
         name = s.name;
