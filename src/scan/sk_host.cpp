@@ -100,6 +100,18 @@ void skEditor::rescue(const std::string& action, const std::string& what) {
   env.repaint();
 }
 
+Status skEditor::editProject(const std::function<void(Project&)>& fn) const {
+  const std::shared_ptr<Player> pl = player();
+  if (!pl) return {};
+  const std::filesystem::path path = projectPath();
+  std::lock_guard lock(pl->mu);
+  if (!pl->P) return {};
+  fn(*pl->P);
+  if (pl->R) pl->R->invalidate();
+  if (path.empty()) return {};
+  return pl->P->save(path);
+}
+
 std::vector<skSurf> skEditor::snapshot() const {
   std::vector<skSurf> out;
   const std::shared_ptr<Player> pl = player();

@@ -74,6 +74,10 @@ struct skEditor {
   int rotR() const { return env.sc(bigView ? 12 : 8); }
   double grabR() const { return env.sc(bigView ? 24 : 16); }
 
+  // Under the player's mutex: fn changes the project, the renderer rebuilds, and the project is saved when
+  // it has a path. The save's outcome; no player or project does nothing.
+  Status editProject(const std::function<void(Project&)>& fn) const;
+
   // Runs an editor action; a panic inside it is logged and absorbed, the gesture is put back and the
   // outlines are saved.
   void guard(const std::string& action, const std::function<void()>& fn);

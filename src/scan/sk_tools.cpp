@@ -1,12 +1,9 @@
 // The outline editor's whole-project tools: apply the noted offset to every outline and undo it, and put
 // outlines back where detection first placed them.
-#include <mutex>
 
 #include "base/log.h"
 #include "project/project.h"
 #include "render/mask.h"
-#include "render/player.h"
-#include "render/renderer.h"
 #include "scan/sk_host.h"
 
 namespace lw {
@@ -19,16 +16,12 @@ void skEditor::applyOffset() {
   guard("apply offset", [&] {
     OffsetState& o = offsetHere();
     if (!o.noted) return;
-    const std::shared_ptr<Player> pl = player();
-    if (!pl) return;
     const std::filesystem::path path = projectPath();
     int count = 0;
-    Status saved;
-    {
-      std::lock_guard lock(pl->mu);
-      o.undo.clear();
-      if (pl->P && pl->P->surfaces) {
-        for (Surface& s : *pl->P->surfaces) {
+    o.undo.clear();
+    const Status saved = editProject([&](Project& p) {
+      if (p.surfaces) {
+        for (Surface& s : *p.surfaces) {
           const Polygon poly = skPolyOf(s.poly);
           o.undo[s.id] = {poly, skPolyOf(s.quad)};
           const Polygon moved = translatePoly(poly, o.d.x, o.d.y);
@@ -40,9 +33,7 @@ void skEditor::applyOffset() {
           ++count;
         }
       }
-      if (pl->R) pl->R->invalidate();
-      if (!path.empty() && pl->P) saved = pl->P->save(path);
-    }
+    });
     o.noted = false;
     if (!saved) {
       logf("ERROR could not save the offset: %v", saved.error());
@@ -61,15 +52,10 @@ void skEditor::undoOffset() {
   guard("undo offset", [&] {
     OffsetState& o = offsetHere();
     if (o.undo.empty()) return;
-    const std::shared_ptr<Player> pl = player();
-    if (!pl) return;
-    const std::filesystem::path path = projectPath();
     int count = 0;
-    Status saved;
-    {
-      std::lock_guard lock(pl->mu);
-      if (pl->P && pl->P->surfaces) {
-        for (Surface& s : *pl->P->surfaces) {
+    const Status saved = editProject([&](Project& p) {
+      if (p.surfaces) {
+        for (Surface& s : *p.surfaces) {
           const auto it = o.undo.find(s.id);
           if (it == o.undo.end()) continue;
           s.poly = skPointsOf(it->second.first);
@@ -78,9 +64,7 @@ void skEditor::undoOffset() {
           ++count;
         }
       }
-      if (pl->R) pl->R->invalidate();
-      if (!path.empty() && pl->P) saved = pl->P->save(path);
-    }
+    });
     o.undo.clear();
     if (!saved) {
       logf("ERROR could not save the outlines after undoing the offset: %v", saved.error());
@@ -92,18 +76,12 @@ void skEditor::undoOffset() {
 
 void skEditor::resetObject(bool all) {
   guard("reset object", [&] {
-    const std::shared_ptr<Player> pl = player();
-    if (!pl) return;
-    const std::filesystem::path path = projectPath();
     int reset = 0, neverStored = 0;
     std::string name;
-    Status saved;
-    {
-      std::lock_guard lock(pl->mu);
-      const std::size_t n = pl->P ? pl->P->surfaceCount() : 0;
-      for (std::size_t i = 0; i < n; ++i) {
+    const Status saved = editProject([&](Project& p) {
+      for (std::size_t i = 0; i < p.surfaceCount(); ++i) {
         if (!all && static_cast<int>(i) != sess.Sel) continue;
-        Surface& s = (*pl->P->surfaces)[i];
+        Surface& s = (*p.surfaces)[i];
         if (s.orig_poly.size() < 3) {
           ++neverStored;
           continue;
@@ -114,9 +92,7 @@ void skEditor::resetObject(bool all) {
         ++reset;
         name = s.name;
       }
-      if (pl->R) pl->R->invalidate();
-      if (!path.empty() && pl->P) saved = pl->P->save(path);
-    }
+    });
     if (!saved) {
       logf("ERROR could not save the reset outlines: %v", saved.error());
       return;
