@@ -1,6 +1,7 @@
 #include <system_error>
 
 #include "app/app.h"
+#include "app/outline_wiring.h"
 #include "base/log.h"
 #include "project/project_store.h"
 #include "project/scene_edits.h"
@@ -105,6 +106,7 @@ void App::loadProjectIdxHandoff(std::size_t index, const AutoDetectHandoff* hand
   if (services.viewerClearProject) services.viewerClearProject();
   setCurrent(projEntry{});
   lastPhoto.clear();
+  outlineEditorProjectChanged();
 
   if (index >= projs.size()) {
     makePlaceholder("No project");

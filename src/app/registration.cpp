@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app/audio_wiring.h"
 #include "app/calibration_wiring.h"
+#include "app/outline_wiring.h"
 #include "app/camera_wiring.h"
 #include "app/phys_wiring.h"
 #include "base/shared_patterns.h"
@@ -232,6 +233,7 @@ void registerAppHooks(App& a) {
   installOutlineHistorySaveHook();
   registerAudioHooks(a);
   registerPlaybackHooks(a);
+  registerOutlineEditor(a);
 }
 
 }  // namespace lw

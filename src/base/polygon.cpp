@@ -93,4 +93,61 @@ Polygon fitShape(std::span<const Pt> shape, std::span<const Pt> target) {
   return out;
 }
 
+bool pointInPolyN(std::span<const Pt> poly, double x, double y) {
+  const std::size_t n = poly.size();
+  if (n < 3) return false;
+  bool inside = false;
+  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+    const Pt& a = poly[i];
+    const Pt& b = poly[j];
+    if ((y < a.y) != (y < b.y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+  }
+  return inside;
+}
+
+double polyArea(std::span<const Pt> poly) {
+  const std::size_t n = poly.size();
+  double sum = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Pt& a = poly[i];
+    const Pt& b = poly[(i + 1) % n];
+    sum += a.x * b.y - b.x * a.y;
+  }
+  return std::fabs(sum) / 2;
+}
+
+double polyMoved(std::span<const Pt> a, std::span<const Pt> b) {
+  if (a.size() != b.size()) return 1;
+  double worst = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::hypot(a[i].x - b[i].x, a[i].y - b[i].y));
+  return worst;
+}
+
+namespace {
+
+// Sign of the turn a -> b -> c: +1, -1, or 0 when collinear.
+int turn(const Pt& a, const Pt& b, const Pt& c) {
+  const double v = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+  return v > 0 ? 1 : (v < 0 ? -1 : 0);
+}
+
+bool crossProperly(const Pt& a, const Pt& b, const Pt& c, const Pt& d) {
+  const int t1 = turn(a, b, c), t2 = turn(a, b, d), t3 = turn(c, d, a), t4 = turn(c, d, b);
+  return t1 * t2 < 0 && t3 * t4 < 0;
+}
+
+}  // namespace
+
+bool polySelfIntersects(std::span<const Pt> poly) {
+  const std::size_t n = poly.size();
+  if (n <= 3) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = i + 2; j < n; ++j) {
+      if (i == 0 && j == n - 1) continue;  // the closing edge meets the first one
+      if (crossProperly(poly[i], poly[i + 1], poly[j], poly[(j + 1) % n])) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace lw

@@ -31,6 +31,20 @@ Polygon translatePoly(std::span<const Pt> poly, double dx, double dy);
 // polygon.
 Polygon normShape(std::span<const Pt> poly);
 
+// Even-odd rule over the closed polygon: counts the edges (point i to the previous point) whose ends lie on
+// both sides of y and whose x at height y is right of x. Fewer than three points contain nothing.
+bool pointInPolyN(std::span<const Pt> poly, double x, double y);
+
+// The area enclosed, never negative: half the absolute shoelace sum over the closed polygon; 0 when empty.
+double polyArea(std::span<const Pt> poly);
+
+// 1 when the point counts differ, else the largest distance between corresponding points.
+double polyMoved(std::span<const Pt> a, std::span<const Pt> b);
+
+// Whether two non-adjacent edges cross properly (touching or collinear contact does not count); false for
+// three points or fewer.
+bool polySelfIntersects(std::span<const Pt> poly);
+
 // A normalised shape stretched over the target's bounding box, clamped to 0..1; empty when either is
 // empty.
 Polygon fitShape(std::span<const Pt> shape, std::span<const Pt> target);

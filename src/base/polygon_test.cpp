@@ -81,5 +81,37 @@ TEST(Polygon, NormAndFitShape) {
   expectPoly(pasted, {{0.5, 1}, {1, 0.5}, {1, 1}}, 1e-12);
 }
 
+TEST(Polygon, AreaInsideMovedAndCrossing) {
+  const Polygon cw = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  const Polygon ccw = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+  EXPECT_EQ(polyArea(cw), 1);
+  EXPECT_EQ(polyArea(ccw), 1);
+  EXPECT_EQ(polyArea({}), 0);
+
+  // The closing side (last point back to the first) takes part in the even-odd count.
+  const Polygon tri = {{0.1, 0.1}, {0.9, 0.1}, {0.1, 0.9}};
+  EXPECT_TRUE(pointInPolyN(tri, 0.2, 0.2));
+  EXPECT_FALSE(pointInPolyN(tri, 0.8, 0.8));
+  EXPECT_FALSE(pointInPolyN(Polygon{{0, 0}, {1, 1}}, 0.5, 0.5));
+  EXPECT_FALSE(pointInPolyN(tri, kNaN, 0.2));
+
+  EXPECT_EQ(polyMoved(tri, Polygon{{0.1, 0.1}}), 1);
+  EXPECT_NEAR(polyMoved(tri, Polygon{{0.1, 0.1}, {0.9, 0.4}, {0.5, 0.9}}), 0.4, 1e-12);
+
+  struct Case {
+    std::string name;
+    Polygon poly;
+    bool crosses;
+  };
+  const Case cases[] = {
+      {"triangle", tri, false},
+      {"square", cw, false},
+      {"bow tie", {{0, 0}, {1, 1}, {1, 0}, {0, 1}}, true},
+      {"vertex touches a far edge", {{0, 0}, {1, 0}, {0.5, 0}, {0.5, 1}}, false},
+      {"concave", {{0, 0}, {1, 0}, {0.5, 0.5}, {1, 1}, {0, 1}}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(polySelfIntersects(c.poly), c.crosses) << c.name;
+}
+
 }  // namespace
 }  // namespace lw

@@ -1,0 +1,1 @@
+lw_area(scan)
