@@ -38,14 +38,6 @@ bool litCentroidOutside(std::span<const Point> hull, std::span<const Point> poly
   return !pointInPolyXY(hull, sx / n, sy / n);
 }
 
-bool litFullyOutside(std::span<const Point> hull, std::span<const Point> poly) {
-  if (hull.size() < 3 || poly.size() < 3) return false;
-  for (const Point& q : poly) {
-    if (pointInPolyXY(hull, q[0], q[1])) return false;
-  }
-  return litCentroidOutside(hull, poly);
-}
-
 int applyLitFlags(Project& p) {
   const std::optional<std::vector<Point>> hull = litHull(p);
   int marked = 0;

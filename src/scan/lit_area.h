@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "project/lit_hull.h"  // litFullyOutside
 #include "project/project.h"
 
 namespace lw {
@@ -22,8 +23,6 @@ std::optional<std::vector<Point>> litHullBound(const Project* p, const std::stri
 
 // Whether the outline's vertex mean lies outside the hull; false when either has fewer than 3 points.
 bool litCentroidOutside(std::span<const Point> hull, std::span<const Point> poly);
-// Whether no point of the outline lies inside the hull and its centre lies outside.
-bool litFullyOutside(std::span<const Point> hull, std::span<const Point> poly);
 
 // Marks each outline whose centre lies outside the usable lit area (occluders and outlines of fewer than
 // 3 points never); clears every flag without one. Returns how many are marked. Caller holds the player's
