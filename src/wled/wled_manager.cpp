@@ -162,7 +162,10 @@ void WLEDManager::stopRunner() {
     if (d) d->wait();
   }
   std::lock_guard g(mu);
-  if (!done) mode.clear();
+  if (!done) {
+    mode.clear();
+    sync = nullptr;
+  }
 }
 
 Status WLEDManager::stopOwned(const CancelToken& ctx) {
@@ -464,6 +467,7 @@ WLEDStatus WLEDManager::statusSnapshot() const {
   s.Profile = profile;
   s.Armed = armed;
   s.Mode = mode;
+  if (sync) s.Notice = sync->Notice();
   s.LastErr = lastErr;
   s.Themes = themeIDs;
   if (plan) {
@@ -588,6 +592,51 @@ Result<WLEDSeason> WLEDManager::StartAuto(const CancelToken& ctx, Clock::WallTim
   if (auto p = BuildPlan(season->id); !p) return lw::fail(p.error());
   if (auto st = StartLocal(ctx); !st) return lw::fail(st.error());
   return season;
+}
+
+Status WLEDManager::StartSync(const CancelToken& ctx, WLEDSyncOpts opts) {
+  std::unique_lock op(opMu, std::try_to_lock);
+  if (!op.owns_lock()) return lw::fail("lights operation is busy; nothing started");
+  auto claimed = claimOperation(ctx, "sync");
+  if (!claimed) return lw::fail(claimed.error());
+  wledOperationPtr o = *claimed;
+  WLEDSampleFn source;
+  {
+    std::lock_guard g(mu);
+    if (!Sample && Feed) Sample = [feed = Feed] { return feed->Sample(); };
+    source = Sample;
+  }
+  if (!source && !opts.Custom) {
+    o->finish();
+    return lw::fail("no show frame source is connected");
+  }
+  if (auto b = beginOwned(o->ctx, true); !b) {
+    o->finish();
+    return b;
+  }
+  auto s = std::make_shared<WLEDSync>();
+  {
+    std::lock_guard g(mu);
+    s->P = profile;
+    s->C = client;
+  }
+  s->Sample = source;
+  s->Opts = std::move(opts);
+  s->NoRestore = true;
+  s->clock = &clock_;
+  std::weak_ptr<WLEDManager> w = weak_from_this();
+  s->OnLocalIP = [w](std::string_view local) -> Status {
+    auto self = w.lock();
+    return self ? self->recordOverlayIP(local) : lw::fail("no realtime overlay recovery record");
+  };
+  s->BeforeSend = overlaySendGuard();
+  {
+    std::lock_guard g(mu);
+    sync = s;
+    customAnim.clear();
+  }
+  runOwned(o, [s](const CancelToken& jobCtx) { return s->Run(jobCtx); }, "sync");
+  return {};
 }
 
 }  // namespace lw

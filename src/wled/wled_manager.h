@@ -26,6 +26,7 @@
 #include "wled/wled_operation.h"
 #include "wled/wled_policy.h"
 #include "wled/wled_profile.h"
+#include "wled/wled_sync.h"
 #include "wled/wled_themes.h"
 
 namespace lw {
@@ -79,7 +80,7 @@ struct WLEDStatus {
 };
 
 // The show frame source of a sync: the latest picture and whether there is one.
-using WLEDSampleFn = std::function<std::pair<WLEDFrame, bool>()>;
+
 
 class WLEDManager : public std::enable_shared_from_this<WLEDManager> {
  public:
@@ -117,6 +118,7 @@ class WLEDManager : public std::enable_shared_from_this<WLEDManager> {
   Status Preview(const CancelToken& ctx, int index);
   Status StartLocal(const CancelToken& ctx);
   Result<WLEDSeason> StartAuto(const CancelToken& ctx, Clock::WallTime when);
+  Status StartSync(const CancelToken& ctx, WLEDSyncOpts opts);
 
   // Heartbeat and the stop at exit.
   void restartHeartbeat();
@@ -168,6 +170,7 @@ class WLEDManager : public std::enable_shared_from_this<WLEDManager> {
   std::optional<WLEDRestorePoint> rp;
   std::function<void()> cancel;
   std::shared_ptr<Signal> done;
+  std::shared_ptr<WLEDSync> sync;
   std::string mode;
   std::string lastErr;
   bool scanning = false;

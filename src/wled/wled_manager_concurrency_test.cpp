@@ -27,7 +27,8 @@ TEST(WLEDManagerConcurrency, RandomOperationsEndHandedBackOrKept) {
   b.setLatency(3);
   WLEDSettings s;
   s.LastIP = a.host();
-  auto m = NewWLEDManager(nullptr, s);
+  auto grey = std::make_shared<std::vector<std::uint8_t>>(4 * 4 * 4, 90);
+  auto m = NewWLEDManager([grey] { return std::pair{WLEDFrame{4, 4, grey}, true}; }, s);
   std::mutex mu;
   std::string stored;  // what the recovery file would hold
   m->OnPersist = [&](const std::string& bytes) -> Status {
@@ -52,7 +53,7 @@ TEST(WLEDManagerConcurrency, RandomOperationsEndHandedBackOrKept) {
       while (std::chrono::steady_clock::now() < end) {
         CancelSource src;
         const CancelToken ctx = src.token().withDeadline(realClock().now() + 3s);
-        switch (rng() % 12) {
+        switch (rng() % 13) {
           case 0: if (rng() % 8 == 0) m->Scan(ctx, false); break;
           case 1: (void)m->Select(ctx, rng() % 2 ? "a0a0a0a0a0a0" : "b0b0b0b0b0b0"); break;
           case 2: (void)m->SelectIP(ctx, "typed"); break;
@@ -64,6 +65,12 @@ TEST(WLEDManagerConcurrency, RandomOperationsEndHandedBackOrKept) {
           case 8: if (rng() % 4 == 0) (void)m->Discard(ctx); break;
           case 9: (void)m->Recover(ctx); break;
           case 10: (void)m->statusSnapshot(); break;
+          case 11: {
+            WLEDSyncOpts o;
+            o.Protocol = rng() % 2 ? "udp" : "auto";
+            (void)m->StartSync(ctx, o);
+            break;
+          }
           default: m->CycleSyncMode(4); break;
         }
         ++ops;

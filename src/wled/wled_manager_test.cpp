@@ -196,7 +196,8 @@ TEST(WLEDManager, RestartedWithARecordRefusesUntilRecovered) {
     captured = program(a.emu);
     a.m->Arm();
     ASSERT_TRUE(a.m->StartLocal({}));
-    ASSERT_TRUE(eventually([&] { return postsTo(a.emu) > 0; }));
+    // The record as it stands after the first look was noted (saved after that look's post).
+    ASSERT_TRUE(eventually([&] { return a.lastPersist().second > 0; }));
     record = a.lastPersist().first;
     // The program "ends" here: the record is dropped from memory without touching the controller.
     ASSERT_TRUE(a.m->Discard());
@@ -221,7 +222,8 @@ TEST(WLEDManager, RestartedWithARecordRefusesUntilRecovered) {
     EXPECT_EQ(b->Preview({}, 0).error().message(), refusal);
     EXPECT_TRUE(b->statusSnapshot().RecoveryPending);
 
-    ASSERT_TRUE(b->Recover({}));
+    auto rec = b->Recover({});
+    ASSERT_TRUE(rec.has_value()) << rec.error().message();
     EXPECT_EQ(program(a.emu), captured);
     EXPECT_EQ(record, "");
     EXPECT_FALSE(b->statusSnapshot().RecoveryPending);
@@ -348,6 +350,33 @@ TEST(WLEDManager, StartAutoBySeason) {
   EXPECT_EQ(xmas->reason, "December");
   EXPECT_EQ(r.m->statusSnapshot().Mode, "playlist");
   ASSERT_TRUE(r.m->StopAll({}));
+}
+
+TEST(WLEDManager, SyncStreamsAnOverlayAndHandsItBack) {
+  Rig r("127.64.21.10");
+  ASSERT_TRUE(r.m->Select({}, "").has_value());
+  r.m->Arm();
+  EXPECT_EQ(r.m->StartSync({}, {}).error().message(), "no show frame source is connected");
+  auto feed = std::make_shared<WLEDFeed>();
+  feed->MaxAge = 1h;  // the one offered frame stays fresh however slow the run
+  r.m->Feed = feed;
+  std::vector<std::uint8_t> bgra(16 * 4, 0);
+  for (std::size_t i = 0; i < bgra.size(); i += 4) bgra[i + 2] = 200;  // red
+  ASSERT_TRUE(feed->OfferBGRA(bgra, 4, 4, 33'333'333ns, true, "a"));
+  WLEDSyncOpts opts;
+  opts.Protocol = "udp";
+  r.m->Arm();
+  ASSERT_TRUE(r.m->StartSync({}, opts));
+  EXPECT_EQ(r.m->statusSnapshot().Mode, "sync");
+  EXPECT_TRUE(r.m->statusSnapshot().FeedRunning);
+  ASSERT_TRUE(r.emu.waitDatagrams(1, 3000));
+  EXPECT_TRUE(eventually([&] { return r.m->statusSnapshot().Notice == "streaming over UDP realtime"; }));
+  EXPECT_NE(r.lastPersist().first.find(R"("kind":"realtime-overlay-v1")"), std::string::npos);
+  EXPECT_NE(r.lastPersist().first.find(R"("local_ip":"127.0.0.1")"), std::string::npos);
+  ASSERT_TRUE(r.m->StopAll({}));
+  EXPECT_FALSE(r.emu.live());
+  EXPECT_EQ(r.lastPersist().first, "");
+  EXPECT_EQ(r.m->statusSnapshot().Notice, "");
 }
 
 void waitForSleepers(const FakeClock& c, int n) {

@@ -13,6 +13,7 @@ void wledOperation::finish() {
       if (m->done == done) {
         m->cancel = nullptr;
         m->done = nullptr;
+        m->sync = nullptr;
         if (m->mode != "preview") m->mode.clear();
       }
     }
