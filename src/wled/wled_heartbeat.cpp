@@ -9,7 +9,7 @@ namespace lw {
 using namespace std::chrono_literals;
 
 void WLEDManager::setHeartbeatEvery(Clock::Duration d) {
-  std::lock_guard g(mu);
+  wledStateLock g(mu);
   hbEvery = d;
 }
 
@@ -20,7 +20,7 @@ void WLEDManager::restartHeartbeat() {
   CancelSource src = CancelSource::detached();
   auto sig = std::make_shared<Signal>();
   {
-    std::lock_guard g(mu);
+    wledStateLock g(mu);
     c = client;
     if (!c) return;
     hbCancel = [src]() mutable { src.cancel(); };
@@ -42,7 +42,7 @@ void WLEDManager::stopHeartbeatOwned() {
   std::function<void()> c;
   std::shared_ptr<Signal> d;
   {
-    std::lock_guard g(mu);
+    wledStateLock g(mu);
     c = std::move(hbCancel);
     d = std::move(hbDone);
     hbCancel = nullptr;
@@ -52,14 +52,14 @@ void WLEDManager::stopHeartbeatOwned() {
     c();
     if (d) d->wait();
   }
-  std::lock_guard g(mu);
+  wledStateLock g(mu);
   live = {};
 }
 
 void WLEDManager::heartbeatLoop(CancelToken ctx, std::shared_ptr<Signal> doneSig, std::shared_ptr<WLEDClient> c) {
   Clock::Duration every;
   {
-    std::lock_guard g(mu);
+    wledStateLock g(mu);
     every = hbEvery > Clock::Duration::zero() ? hbEvery : Clock::Duration(5s);
   }
   int failures = 0;
@@ -71,7 +71,7 @@ void WLEDManager::heartbeatLoop(CancelToken ctx, std::shared_ptr<Signal> doneSig
 }
 
 void WLEDManager::markDriving() {
-  std::lock_guard g(mu);
+  wledStateLock g(mu);
   if (live.State == "driving") return;
   WLEDLive l;
   l.LastOK = live.LastOK;
@@ -91,7 +91,7 @@ void WLEDManager::heartbeatOnce(const CancelToken& ctx, const std::shared_ptr<WL
   std::string mac;
   bool jobRuns = false;
   {
-    std::lock_guard g(mu);
+    wledStateLock g(mu);
     if (dormant) {
       WLEDLive l;
       l.LastOK = live.LastOK;
@@ -117,7 +117,7 @@ void WLEDManager::heartbeatOnce(const CancelToken& ctx, const std::shared_ptr<WL
     if (ctx.canceled()) return;
     ++failures;
     if (failures < 3) return;
-    std::lock_guard g(mu);
+    wledStateLock g(mu);
     if (client != c) return;
     live.State = "unreachable";
     live.Detail = err.error().message();
@@ -140,7 +140,7 @@ void WLEDManager::heartbeatOnce(const CancelToken& ctx, const std::shared_ptr<WL
   }
   bool drive = false;
   {
-    std::lock_guard g(mu);
+    wledStateLock g(mu);
     if (client != c || dormant) return;
     if (cancel || !mode.empty()) {
       drive = true;
@@ -153,7 +153,7 @@ void WLEDManager::heartbeatOnce(const CancelToken& ctx, const std::shared_ptr<WL
 
 std::optional<std::map<std::string, std::string>> WLEDManager::wledPresetNames(const CancelToken& ctx, WLEDClient& c) {
   {
-    std::lock_guard g(mu);
+    wledStateLock g(mu);
     if (presetNames && clock_.now() - presetsAt < 300s) return presetNames;
   }
   auto raw = c.Presets(ctx);
@@ -165,7 +165,7 @@ std::optional<std::map<std::string, std::string>> WLEDManager::wledPresetNames(c
     const json::Value* n = v->findExact("n");
     if (n && n->isString() && !n->asString().empty()) names[id] = n->asString();
   }
-  std::lock_guard g(mu);
+  wledStateLock g(mu);
   presetNames = names;
   presetsAt = clock_.now();
   return names;

@@ -20,23 +20,27 @@ std::shared_ptr<WLEDManager> NewWLEDManager(WLEDSampleFn sample, WLEDSettings s,
 }
 
 void WLEDManager::setDormant(bool d) {
-  std::lock_guard g(mu);
+  wledStateLock g(mu);
   dormant = d;
   if (d) armed = false;
 }
 
 WLEDSettings WLEDManager::settings() const {
-  std::lock_guard g(mu);
-  return S;
+  wledStateLock g(mu);
+  WLEDSettings out = S;
+  // The recovery file is the restore point's only home: a saved settings copy never carries it, so a
+  // later settings save cannot bring back a record that was handed back meanwhile.
+  out.Recovery.clear();
+  return out;
 }
 
 void WLEDManager::Arm() {
-  std::lock_guard g(mu);
+  wledStateLock g(mu);
   if (!dormant) armed = true;
 }
 
 Error WLEDManager::fail(Error e) {
-  std::lock_guard g(mu);
+  wledStateLock g(mu);
   lastErr = e.message();
   return e;
 }
@@ -65,7 +69,7 @@ Status WLEDManager::beginOwned(const CancelToken& ctx, bool overlay) {
   std::optional<WLEDRestorePoint> held;
   std::string profMAC;
   {
-    std::lock_guard g(mu);
+    wledStateLock g(mu);
     if (!armed) return lw::fail(errWLEDNotArmed);
     if (!client || !profile) return lw::fail("no device selected");
     c = client;
@@ -79,7 +83,7 @@ Status WLEDManager::beginOwned(const CancelToken& ctx, bool overlay) {
           "overlay");
     }
     {
-      std::unique_lock g(mu);
+      wledStateLock g(mu);
       if (!persistErr.empty()) {
         if (auto st = persistLocked(); !st) {
           g.unlock();
@@ -92,7 +96,7 @@ Status WLEDManager::beginOwned(const CancelToken& ctx, bool overlay) {
     return {};
   }
   {
-    std::lock_guard g(mu);
+    wledStateLock g(mu);
     if (!S.Recovery.empty()) {
       lastErr = "a previous session left the controller unrestored: recover or discard it first";
       return lw::fail(lastErr);
@@ -108,7 +112,7 @@ Status WLEDManager::beginOwned(const CancelToken& ctx, bool overlay) {
   if (!profMAC.empty() && cap->rp->MAC != profMAC) {
     return lw::fail(fail(Error("the controller at this address is a different device than the selected one")));
   }
-  std::unique_lock g(mu);
+  wledStateLock g(mu);
   rp = *cap->rp;
   if (auto st = persistLocked(); !st) {
     rp.reset();
@@ -122,7 +126,7 @@ Status WLEDManager::beginOwned(const CancelToken& ctx, bool overlay) {
 }
 
 void WLEDManager::noteApplied(const Value& state) {
-  std::lock_guard g(mu);
+  wledStateLock g(mu);
   if (!rp) return;
   for (auto& [k, v] : WLEDSig(state)) rp->Expected[k] = v;
   rp->Applied.t = clock_.wallNow();
@@ -138,7 +142,7 @@ void WLEDManager::noteApplied(const Value& state) {
 void WLEDManager::runOwned(const wledOperationPtr& op, Job job, const std::string& newMode) {
   if (op->stopParent) op->stopParent();
   {
-    std::lock_guard g(mu);
+    wledStateLock g(mu);
     mode = newMode;
   }
   auto self = shared_from_this();
@@ -153,7 +157,7 @@ void WLEDManager::stopRunner() {
   std::function<void()> c;
   std::shared_ptr<Signal> d;
   {
-    std::lock_guard g(mu);
+    wledStateLock g(mu);
     c = cancel;
     d = done;
   }
@@ -161,7 +165,7 @@ void WLEDManager::stopRunner() {
     c();
     if (d) d->wait();
   }
-  std::lock_guard g(mu);
+  wledStateLock g(mu);
   if (!done) {
     mode.clear();
     sync = nullptr;
@@ -173,14 +177,14 @@ Status WLEDManager::stopOwned(const CancelToken& ctx) {
   std::shared_ptr<WLEDClient> c;
   std::optional<WLEDRestorePoint> held;
   {
-    std::lock_guard g(mu);
+    wledStateLock g(mu);
     c = client;
     held = rp;
     armed = false;
   }
   if (!c || !held) return {};
   if (auto st = wledRestoreSession(ctx, *c, *held, clock_); !st) {
-    std::lock_guard g(mu);
+    wledStateLock g(mu);
     const Error& e = st.error();
     if (errorIs(e, errWLEDChangedElsewhere) || errorIs(e, errWLEDOtherSender)) {
       restoreErr = e.message() + ". Nothing was restored.";
@@ -189,7 +193,7 @@ Status WLEDManager::stopOwned(const CancelToken& ctx) {
     }
     return st;
   }
-  std::unique_lock g(mu);
+  wledStateLock g(mu);
   rp.reset();
   restoreErr.clear();
   lastErr.clear();
@@ -210,7 +214,7 @@ Status WLEDManager::stopOwned(const CancelToken& ctx) {
 Status WLEDManager::stopEntry(const CancelToken& ctx, std::unique_lock<std::timed_mutex>& op) {
   std::function<void()> c;
   {
-    std::lock_guard g(mu);
+    wledStateLock g(mu);
     ++stopping;
     armed = false;
     c = cancel;
@@ -228,7 +232,7 @@ Status WLEDManager::stopEntry(const CancelToken& ctx, std::unique_lock<std::time
 
 void WLEDManager::stopLeave(std::unique_lock<std::timed_mutex>& op) {
   {
-    std::lock_guard g(mu);
+    wledStateLock g(mu);
     --stopping;
   }
   if (op.owns_lock()) op.unlock();
@@ -247,7 +251,7 @@ Status WLEDManager::Discard(const CancelToken& ctx) {
   if (auto st = stopEntry(ctx, op); !st) return st;
   stopRunner();
   {
-    std::lock_guard g(mu);
+    wledStateLock g(mu);
     rp.reset();
     restoreErr.clear();
     armed = false;
@@ -261,7 +265,7 @@ Status WLEDManager::Discard(const CancelToken& ctx) {
 Status WLEDManager::recordOverlayIP(std::string_view local) {
   const auto ip = net::parseIp(local);
   if (!ip || ip->unspecified()) return lw::fail("local controller-network address unavailable");
-  std::lock_guard g(mu);
+  wledStateLock g(mu);
   if (!rp || !wledIsOverlay(*rp)) return lw::fail("no realtime overlay recovery record");
   rp->LocalIP = std::string(local);
   return persistLocked();
@@ -281,7 +285,7 @@ std::function<Status(const CancelToken&)> WLEDManager::overlaySendGuard() {
     std::shared_ptr<WLEDClient> c;
     std::optional<WLEDRestorePoint> copy;
     {
-      std::lock_guard g(self->mu);
+      wledStateLock g(self->mu);
       c = self->client;
       copy = self->rp;
     }
@@ -295,13 +299,13 @@ std::function<Status(const CancelToken&)> WLEDManager::overlaySendGuard() {
 std::vector<WLEDFound> WLEDManager::Scan(const CancelToken& ctx, bool sweep) {
   WLEDDiscoverOpts opts;
   {
-    std::lock_guard g(mu);
+    wledStateLock g(mu);
     scanning = true;
     opts.Sweep = sweep;
     if (!S.LastIP.empty()) opts.ExtraHosts.push_back(S.LastIP);
   }
   std::vector<WLEDFound> list = WLEDDiscover(ctx, opts, discoverEnv);
-  std::lock_guard g(mu);
+  wledStateLock g(mu);
   found = list;
   scanning = false;
   return list;
@@ -311,7 +315,7 @@ Result<std::shared_ptr<const WLEDProfile>> WLEDManager::Select(const CancelToken
   std::unique_lock op(opMu, std::try_to_lock);
   if (!op.owns_lock()) return lw::fail("lights operation is busy; device selection unchanged");
   {
-    std::lock_guard g(mu);
+    wledStateLock g(mu);
     if (stopping > 0) return lw::fail("lights are stopping; selection unchanged");
   }
   return selectOwned(ctx, mac);
@@ -322,7 +326,7 @@ Result<std::shared_ptr<const WLEDProfile>> WLEDManager::selectOwned(const Cancel
   bool pending = false;
   std::string current, host, last;
   {
-    std::lock_guard g(mu);
+    wledStateLock g(mu);
     const bool busy = cancel || !mode.empty();
     pending = rp.has_value() || !S.Recovery.empty();
     current = S.MAC;
@@ -349,7 +353,12 @@ Result<std::shared_ptr<const WLEDProfile>> WLEDManager::selectOwned(const Cancel
   if (pending && prof->MAC != current) return lw::fail("controller identity differs from pending recovery");
   auto shared = std::make_shared<const WLEDProfile>(std::move(*prof));
   {
-    std::lock_guard g(mu);
+    wledStateLock g(mu);
+    // Another controller must not inherit the arming or a plan made of the previous one's effect ids.
+    if (shared->MAC != S.MAC) {
+      armed = false;
+      plan.reset();
+    }
     client = c;
     profile = shared;
     S.MAC = shared->MAC;
@@ -367,7 +376,7 @@ Result<std::shared_ptr<const WLEDProfile>> WLEDManager::SelectIP(const CancelTok
   bool pending = false;
   std::string current;
   {
-    std::lock_guard g(mu);
+    wledStateLock g(mu);
     const bool closed = stopping > 0 || dormant;
     const bool busy = cancel || !mode.empty();
     pending = rp.has_value() || !S.Recovery.empty();
@@ -393,7 +402,7 @@ Result<std::shared_ptr<const WLEDProfile>> WLEDManager::SelectIP(const CancelTok
   if (auto st = ctx.check(); !st) return lw::fail(st.error());
   auto shared = std::make_shared<const WLEDProfile>(std::move(*prof));
   {
-    std::lock_guard g(mu);
+    wledStateLock g(mu);
     if (stopping > 0 || dormant) return lw::fail("lights are stopping or this tab is closed; connection unchanged");
     client = c;
     profile = shared;
@@ -414,7 +423,7 @@ Status WLEDManager::Recover(const CancelToken& ctx) {
     std::optional<WLEDRestorePoint> record;
     std::string stored;
     {
-      std::lock_guard g(mu);
+      wledStateLock g(mu);
       record = rp;
       stored = S.Recovery;
     }
@@ -423,12 +432,12 @@ Status WLEDManager::Recover(const CancelToken& ctx) {
       auto decoded = wledDecodeRestorePoint(stored);
       if (!decoded) return lw::fail(decoded.error());
       record = std::move(*decoded);
-      std::lock_guard g(mu);
+      wledStateLock g(mu);
       S.MAC = record->MAC;
     }
     if (auto sel = selectOwned(ctx, record->MAC); !sel) return lw::fail(sel.error());
     {
-      std::lock_guard g(mu);
+      wledStateLock g(mu);
       rp = record;
     }
     return stopOwned(ctx);
@@ -460,7 +469,7 @@ WLEDStatus WLEDManager::statusSnapshot() const {
     for (const WLEDTheme& t : WLEDThemes()) ids.push_back(t.ID);
     return ids;
   }();
-  std::lock_guard g(mu);
+  wledStateLock g(mu);
   WLEDStatus s;
   s.Scanning = scanning;
   for (const WLEDFound& f : found) s.Devices.push_back(wledDevView(f));
@@ -485,20 +494,20 @@ WLEDStatus WLEDManager::statusSnapshot() const {
 }
 
 int WLEDManager::SyncModeIndex() const {
-  std::lock_guard g(mu);
+  wledStateLock g(mu);
   return S.SyncMode >= 0 && S.SyncMode <= 3 ? S.SyncMode : 0;
 }
 
 void WLEDManager::CycleSyncMode(int n) {
   if (n <= 0) n = 1;
-  std::lock_guard g(mu);
+  wledStateLock g(mu);
   S.SyncMode = ((S.SyncMode + 1) % n + n) % n;
 }
 
 // ---- theme runs ----
 
 Result<WLEDPlan> WLEDManager::BuildPlan(std::string_view themeID) {
-  std::lock_guard g(mu);
+  wledStateLock g(mu);
   if (!profile) return lw::fail("no device selected");
   WLEDThemeFound t = WLEDThemeByID(themeID);
   if (!t.found) return lw::fail(format("unknown theme %q", themeID));
@@ -520,7 +529,7 @@ Status WLEDManager::Preview(const CancelToken& ctx, int index) {
     std::optional<WLEDPlan> p;
     std::shared_ptr<WLEDClient> c;
     {
-      std::lock_guard g(mu);
+      wledStateLock g(mu);
       p = plan;
       c = client;
     }
@@ -533,12 +542,12 @@ Status WLEDManager::Preview(const CancelToken& ctx, int index) {
     if (auto r = WLEDRealtimeClear(o->ctx, *c, clock_); !r) return lw::fail(fail(r.error()));
     if (auto r = c->Post(o->ctx, *state); !r) return lw::fail(fail(r.error()));
     {
-      std::lock_guard g(mu);
+      wledStateLock g(mu);
       mode = "preview";
       playIdx = k;
     }
     noteApplied(*state);
-    std::lock_guard g(mu);
+    wledStateLock g(mu);
     mode = "preview";
     return {};
   }();
@@ -560,7 +569,7 @@ Status WLEDManager::StartLocal(const CancelToken& ctx) {
   std::shared_ptr<WLEDClient> c;
   WLEDRestorePoint held;
   {
-    std::lock_guard g(mu);
+    wledStateLock g(mu);
     p = plan;
     c = client;
     if (rp) held = *rp;
@@ -602,7 +611,7 @@ Status WLEDManager::StartSync(const CancelToken& ctx, WLEDSyncOpts opts) {
   wledOperationPtr o = *claimed;
   WLEDSampleFn source;
   {
-    std::lock_guard g(mu);
+    wledStateLock g(mu);
     if (!Sample && Feed) Sample = [feed = Feed] { return feed->Sample(); };
     source = Sample;
   }
@@ -616,7 +625,7 @@ Status WLEDManager::StartSync(const CancelToken& ctx, WLEDSyncOpts opts) {
   }
   auto s = std::make_shared<WLEDSync>();
   {
-    std::lock_guard g(mu);
+    wledStateLock g(mu);
     s->P = profile;
     s->C = client;
   }
@@ -631,7 +640,7 @@ Status WLEDManager::StartSync(const CancelToken& ctx, WLEDSyncOpts opts) {
   };
   s->BeforeSend = overlaySendGuard();
   {
-    std::lock_guard g(mu);
+    wledStateLock g(mu);
     sync = s;
     customAnim.clear();
   }

@@ -126,7 +126,8 @@ class WLEDManager : public std::enable_shared_from_this<WLEDManager> {
   Status Shutdown(const CancelToken& ctx);
   void markDriving();
 
-  // The page's side: its dormant switch and the settings it saves.
+  // The page's side: its dormant switch and the settings it saves (always without the recovery record,
+  // which lives in the recovery file alone).
   void setDormant(bool d);
   WLEDSettings settings() const;
 

@@ -250,7 +250,7 @@ TEST(WLEDManager, RecoverOfAnUnreachableControllerKeepsTheRecord) {
   EXPECT_EQ(st.error().message(), "device a0b1c2d3e4f5 not found on the network: scan again");
   EXPECT_TRUE(b->statusSnapshot().RecoveryPending);
   EXPECT_EQ(b->settings().MAC, "a0b1c2d3e4f5");
-  EXPECT_EQ(b->settings().Recovery, record);
+  EXPECT_EQ(b->settings().Recovery, "");  // the record lives in the recovery file, never in saved settings
 }
 
 TEST(WLEDManager, SendGuardChecksAtMostOncePerSecond) {
@@ -323,6 +323,24 @@ TEST(WLEDManager, SelectionRules) {
   EXPECT_EQ(st.Caveats.size(), 6u);
   EXPECT_EQ(st.Themes.size(), 10u);
   EXPECT_FALSE(st.FeedRunning);
+}
+
+TEST(WLEDManager, AnotherDeviceAtTheAddressDropsArmingAndPlan) {
+  Rig r("127.64.21.11");
+  r.selectAndPlan();
+  r.m->Arm();
+  ASSERT_TRUE(r.m->Select({}, "").has_value());  // the same controller keeps both
+  EXPECT_TRUE(r.m->statusSnapshot().Armed);
+  EXPECT_TRUE(r.m->statusSnapshot().HasPlan);
+  r.emu.editInfo([](Value& i) {
+    for (auto& [k, v] : i.members()) {
+      if (k == "mac") v = Value::string("0a0b0c0d0e0f");
+    }
+  });
+  ASSERT_TRUE(r.m->Select({}, "").has_value());
+  EXPECT_EQ(r.m->settings().MAC, "0a0b0c0d0e0f");
+  EXPECT_FALSE(r.m->statusSnapshot().Armed);
+  EXPECT_FALSE(r.m->statusSnapshot().HasPlan);
 }
 
 TEST(WLEDManager, StartAutoBySeason) {

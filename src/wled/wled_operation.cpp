@@ -9,7 +9,7 @@ void wledOperation::finish() {
     if (stopParent) stopParent();
     cancel.cancel();
     {
-      std::lock_guard g(m->mu);
+      wledStateLock g(m->mu);
       if (m->done == done) {
         m->cancel = nullptr;
         m->done = nullptr;
@@ -23,14 +23,14 @@ void wledOperation::finish() {
 
 Result<wledOperationPtr> WLEDManager::claimOperation(const CancelToken& ctx, const std::string& wantMode) {
   {
-    std::lock_guard g(mu);
+    wledStateLock g(mu);
     const bool closed = stopping > 0 || dormant;
     const bool measureBusy = wantMode == "measure" && (cancel || !mode.empty());
     if (measureBusy) return lw::fail("lights are already running: stop first; measurement does not replace a show");
     if (closed) return lw::fail("lights are stopping; wait for the handback to finish");
   }
   stopRunner();
-  std::lock_guard g(mu);
+  wledStateLock g(mu);
   if (stopping > 0 || dormant) return lw::fail("lights are stopping; nothing started");
   if (auto st = ctx.check(); !st) return lw::fail(st.error());
   auto op = std::make_shared<wledOperation>();

@@ -7,10 +7,29 @@
 #include <mutex>
 
 #include "base/task.h"
+#include "wled/wled_client.h"
 
 namespace lw {
 
 class WLEDManager;
+
+// A hold of the lights manager's state lock, counted for the request check of wled_client.h.
+class wledStateLock {
+ public:
+  explicit wledStateLock(std::mutex& mu) : lk_(mu) { ++wledStateLockDepth(); }
+  ~wledStateLock() {
+    if (lk_.owns_lock()) --wledStateLockDepth();
+  }
+  wledStateLock(const wledStateLock&) = delete;
+  wledStateLock& operator=(const wledStateLock&) = delete;
+  void unlock() {
+    lk_.unlock();
+    --wledStateLockDepth();
+  }
+
+ private:
+  std::unique_lock<std::mutex> lk_;
+};
 
 class wledOperation {
  public:
