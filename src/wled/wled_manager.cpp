@@ -105,9 +105,7 @@ Status WLEDManager::beginOwned(const CancelToken& ctx, bool overlay) {
   auto cap = wledCaptureSession(ctx, *c, overlay, clock_);
   if (!cap) return lw::fail(fail(errorf("could not read the controller, nothing changed: %w", cap.error())));
   if (!cap->refusals.empty() || !cap->rp) {
-    std::string joined;
-    for (std::size_t i = 0; i < cap->refusals.size(); ++i) joined += (i ? "; " : "") + cap->refusals[i];
-    return lw::fail(fail(errorf("%w: %s", errWLEDUnrestorable, joined)));
+    return lw::fail(fail(errorf("%w: %s", errWLEDUnrestorable, wledJoin(cap->refusals, "; "))));
   }
   if (!profMAC.empty() && cap->rp->MAC != profMAC) {
     return lw::fail(fail(Error("the controller at this address is a different device than the selected one")));
@@ -518,10 +516,17 @@ Result<WLEDPlan> WLEDManager::BuildPlan(std::string_view themeID) {
   return p;
 }
 
-Status WLEDManager::Preview(const CancelToken& ctx, int index) {
-  std::unique_lock op(opMu, std::try_to_lock);
+// Gate steps 1 and 2: the operation lock is tried, never waited for, then the slot is claimed.
+Result<wledOperationPtr> WLEDManager::gate(const CancelToken& ctx, const std::string& wantMode,
+                                          std::unique_lock<std::timed_mutex>& op) {
+  op = std::unique_lock(opMu, std::try_to_lock);
   if (!op.owns_lock()) return lw::fail("lights operation is busy; nothing started");
-  auto claimed = claimOperation(ctx, "preview");
+  return claimOperation(ctx, wantMode);
+}
+
+Status WLEDManager::Preview(const CancelToken& ctx, int index) {
+  std::unique_lock<std::timed_mutex> op;
+  auto claimed = gate(ctx, "preview", op);
   if (!claimed) return lw::fail(claimed.error());
   wledOperationPtr o = *claimed;
   Status st = [&]() -> Status {
@@ -556,9 +561,8 @@ Status WLEDManager::Preview(const CancelToken& ctx, int index) {
 }
 
 Status WLEDManager::StartLocal(const CancelToken& ctx) {
-  std::unique_lock op(opMu, std::try_to_lock);
-  if (!op.owns_lock()) return lw::fail("lights operation is busy; nothing started");
-  auto claimed = claimOperation(ctx, "playlist");
+  std::unique_lock<std::timed_mutex> op;
+  auto claimed = gate(ctx, "playlist", op);
   if (!claimed) return lw::fail(claimed.error());
   wledOperationPtr o = *claimed;
   if (auto b = beginOwned(o->ctx, false); !b) {
@@ -604,9 +608,8 @@ Result<WLEDSeason> WLEDManager::StartAuto(const CancelToken& ctx, Clock::WallTim
 }
 
 Status WLEDManager::StartSync(const CancelToken& ctx, WLEDSyncOpts opts) {
-  std::unique_lock op(opMu, std::try_to_lock);
-  if (!op.owns_lock()) return lw::fail("lights operation is busy; nothing started");
-  auto claimed = claimOperation(ctx, "sync");
+  std::unique_lock<std::timed_mutex> op;
+  auto claimed = gate(ctx, "sync", op);
   if (!claimed) return lw::fail(claimed.error());
   wledOperationPtr o = *claimed;
   WLEDSampleFn source;

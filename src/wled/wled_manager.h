@@ -147,6 +147,8 @@ class WLEDManager : public std::enable_shared_from_this<WLEDManager> {
  private:
   friend class wledOperation;
   struct StopGuard;
+  Result<wledOperationPtr> gate(const CancelToken& ctx, const std::string& mode,
+                                std::unique_lock<std::timed_mutex>& op);
   Result<std::shared_ptr<const WLEDProfile>> selectOwned(const CancelToken& ctx, const std::string& mac);
   Status stopEntry(const CancelToken& ctx, std::unique_lock<std::timed_mutex>& op);
   void stopLeave(std::unique_lock<std::timed_mutex>& op);

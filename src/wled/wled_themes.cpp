@@ -181,15 +181,6 @@ Value segmentObject(const WLEDSeg& s, int fx, WLEDSpeedIntensity t, int pal, con
   return o;
 }
 
-std::string joined(const std::vector<std::string>& v, std::string_view sep) {
-  std::string out;
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    if (i) out += sep;
-    out += v[i];
-  }
-  return out;
-}
-
 }  // namespace
 
 Result<WLEDPlan> WLEDBuildPlan(const WLEDProfile& p, int presetBase, int brightness, int transition,
@@ -212,7 +203,7 @@ Result<WLEDPlan> WLEDBuildPlan(const WLEDProfile& p, int presetBase, int brightn
   for (const WLEDLook& l : theme.Looks) {
     const WLEDProfile::EffectMatch fx = p.EffectID(l.Effects);
     if (!fx.found || (p.FxIs2DOnly(fx.id) && !p.Matrix)) {
-      plan.Skipped.push_back(format("%s (no matching effect on this firmware: %s)", l.Label, joined(l.Effects, "/")));
+      plan.Skipped.push_back(format("%s (no matching effect on this firmware: %s)", l.Label, wledJoin(l.Effects, "/")));
       continue;
     }
     const WLEDSpeedIntensity tuned = wledLengthTune(p.LenClass, l.Sx, l.Ix);
