@@ -1,8 +1,9 @@
 // Every modern and "m2-" effect painted at 1920x1080 on the shared row pool through the library's front on a
 // planned route, with the surface prepared once per frame as the renderer prepares it: one benchmark per
 // effect in milliseconds per frame. At the end the run prints how many effects fit a 60 fps frame (16.7 ms)
-// and a 120 fps frame (8 ms), and lists the ones that do not fit 16.7 ms, slowest first. Effects with per-frame
-// invariants hoisted also run in their per-pixel form, for comparison under the same load.
+// and a 120 fps frame (8 ms), and lists the ones that do not fit 16.7 ms, slowest first. Effects with a span
+// kernel are painted a row at a time through it, as the renderer does. Effects with per-frame invariants
+// hoisted or a span kernel also run in their per-pixel form, for comparison under the same load.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,7 +30,13 @@ const char* const kIds[] = {
 #undef LW_X
 };
 
-// hoisted false: the effect's per-pixel reference form, with the frame's hoisted invariants withheld.
+// Whether the library paints the effect with a span kernel.
+bool hasSpanKernel(const char* id) {
+  return lw::fxModernSpanCoded(lw::modernRouteCode(id), lw::SpanIn{}, lw::fxCtx{}, nullptr);
+}
+
+// hoisted true: as the renderer paints, with the frame's hoisted invariants and a row at a time through the
+// effect's span kernel where it has one; false: the per-pixel reference form, invariants withheld.
 void BM_Modern1080(benchmark::State& state, const char* id, bool hoisted) {
   static const bool registered = [] {
     lw::fxRegisterRoomPasses(lw::fxFamilyRegistry());
@@ -39,16 +46,29 @@ void BM_Modern1080(benchmark::State& state, const char* id, bool hoisted) {
   (void)registered;
   const lw::fxClock now = lw::fxClock(std::chrono::seconds(1'797'476'400));
   std::vector<lw::rgb> frame(std::size_t(W) * H);
+  std::vector<double> us(W);
+  for (int x = 0; x < W; ++x) us[std::size_t(x)] = (x + 0.5) / W;
+  const std::uint32_t code = lw::modernRouteCode(id);
+  const bool spans = hoisted && hasSpanKernel(id);
   double t = 3.3;
   for (auto _ : state) {
     const lw::modernRoute route = lw::modernRouteOf(id);
     lw::fxCtx ctx;
     lw::modernSurfacePrep prep;
-    lw::modernPrepareSurface(id, t, 1, kAspect, ctx, prep);
+    lw::modernPrepareSurface(id, t, 1, kAspect, now, ctx, prep);
     if (!hoisted) ctx.ModernHoist = nullptr;
     lw::cpuComputeRows(H, std::int64_t(W) * H, [&](int y) {
       const double v = (y + 0.5) / H;
       lw::rgb* out = frame.data() + std::size_t(y) * W;
+      if (spans) {
+        thread_local std::vector<double> vs;
+        vs.assign(W, v);
+        lw::SpanIn in;
+        in.u = us.data(), in.v = vs.data(), in.n = W;
+        in.t = t, in.aspect = kAspect, in.c1 = kC1, in.c2 = kC2, in.now = now;
+        lw::fxModernSpanCoded(code, in, ctx, out);
+        return;
+      }
       for (int x = 0; x < W; ++x) {
         out[x] = lw::fxModernLivePlanned(route, {id, (x + 0.5) / W, v, t, kC1, kC2, 1, 1, kAspect, now}, ctx).c;
       }
@@ -101,7 +121,7 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->MeasureProcessCPUTime()
         ->UseRealTime();
-    if (!lw::modernHoists(lw::modernFxOf(id))) continue;
+    if (!lw::modernHoists(lw::modernFxOf(id)) && !hasSpanKernel(id)) continue;
     benchmark::RegisterBenchmark((std::string("BM_Modern1080PerPixel/") + id).c_str(), BM_Modern1080, id, false)
         ->Unit(benchmark::kMillisecond)
         ->MeasureProcessCPUTime()

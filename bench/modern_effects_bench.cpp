@@ -44,7 +44,7 @@ void BM_ModernEffect(benchmark::State& state, std::string id) {
     const lw::fxRoutedPlan plan = lw::fxPlanRouted(r.id, r.route, fam, true);
     lw::fxCtx ctx;
     lw::modernSurfacePrep prep;
-    lw::modernPrepareSurface(r.id, t, 1, kAspect, ctx, prep);
+    lw::modernPrepareSurface(r.id, t, 1, kAspect, {}, ctx, prep);
     lw::cpuComputeRows(H, std::int64_t(W) * H, [&](int y) {
       const double v = (y + 0.5) / H;
       lw::rgb* out = frame.data() + std::size_t(y) * W;

@@ -174,7 +174,7 @@ void BM_RoutedModernOnRoom(benchmark::State& state, const char* id) {
     lw::fxResolved r = lw::fxResolve(id, true, fam);
     const lw::fxRoutedPlan plan = lw::fxPlanRouted(r.id, r.route, fam, true);
     lw::modernSurfacePrep prep;
-    lw::modernPrepareSurface(r.id, t, 1, double(W) / H, ctx, prep);
+    lw::modernPrepareSurface(r.id, t, 1, double(W) / H, {}, ctx, prep);
     gAllocs = 0;
     gCounting = true;
     for (int y = 0; y < H; ++y) {

@@ -2,13 +2,17 @@
 // project switch, the scene editor and the picture copy use; start-up adds the rest.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "app/close_duties.h"
+#include "app/control_startup.h"
 #include "app/neighbour_services.h"
 #include "base/hook_slot.h"
 #include "base/settings.h"
@@ -61,6 +65,11 @@ class App {
   SettingsStore* settingsOverride = nullptr;  // tests: another store than the process-wide one
   SceneEditorSelection editor;
   NeighbourServices services;
+  CloseServices close;
+  StartupServices startup;
+  // The content jobs started with the control window: their cancel handle and how many still run.
+  std::function<void()> contentCancel;
+  std::atomic<int> contentWG{0};
   // Only under the banner test hook: an update offer and the last verified-good calibration note.
   std::shared_ptr<manifest> upd;
   // The control window's last-good note; the GUI thread's (background tasks set it through the UI queue).

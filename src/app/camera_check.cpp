@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "base/format.h"
 #include "base/log.h"
+#include "camera/camera_command.h"
 #include "camera/camera_frames_use.h"
 #include "camera/camera_identity.h"
 #include "camera/camera_jobs.h"
@@ -227,6 +228,32 @@ void cameraStartupRecall(App& a) {
     }
   }
   applyCameraSel(a);
+}
+
+void setCamera(App& a, int index) {
+  setCamSel(index);
+  auto [labels, infos] = uiSt().camSnapshot();
+  if (index >= 0 && static_cast<std::size_t>(index) < labels.size()) {
+    const std::string text = labels[static_cast<std::size_t>(index)];
+    a.settings().update([&](nativeSettings& s) {
+      s.Camera = text;
+      if (static_cast<std::size_t>(index) < infos.size()) {
+        s.CameraID = parseCameraID(infos[static_cast<std::size_t>(index)].SymLink);
+      }
+    });
+    logf("Camera set to %s (remembered).", text);
+    if (std::shared_ptr<Player> pl = a.pl.load()) {
+      std::shared_ptr<Project> p;
+      {
+        std::lock_guard lock(pl->mu);
+        p = pl->P;
+      }
+      a.warnOutlinesCam(p.get(), a.current().Path);
+    }
+  }
+  applyCameraSel(a);
+  stopCamera();
+  if (!labels.empty()) queueCameraCommand([&a] { cameraTest(a); });
 }
 
 void cameraTest(App& a) {

@@ -22,6 +22,11 @@ std::string camActiveID();
 // Sets the camera index and preferred width from the control window's selected camera row.
 void applyCameraSel(const App& a);
 
+// Makes the listed camera at index the chosen one (an index outside the list chooses none), remembers a
+// listed one in the settings, applies the choice, stops the running session and, with cameras listed,
+// queues a camera test that reconnects with the new choice. GUI thread or the camera test's task.
+void setCamera(App& a, int index);
+
 // Start-up: lists the cameras into the control window and works out which one is the remembered camera,
 // asking when it seems to have moved to another USB port; then applies the selection.
 void cameraStartupRecall(App& a);

@@ -5,8 +5,17 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/camera_quality_run.h"
+#include "app/capture_binding.h"
 #include "base/log.h"
+#include "calibration/scan/scan_services.h"
 #include "camera/camera_command.h"
+#include "camera/exposure_lock.h"
+#include "camera/live_view.h"
+#include "ui/command_dispatch.h"
+#include "ui/control_window.h"
+#include "ui/ui_services.h"
+#include "ui/ui_state.h"
 #include "camera/camera_jobs.h"
 #include "camera/camera_session.h"
 #include "platform/camera_device.h"
@@ -46,6 +55,7 @@ void cameraBusy(const std::string& holder, const std::string& requester) {
 bool cameraHandOver(const std::string& name) {
   if (cameraJobPassive(name) || name == "the live view") return true;
   if (auto s = camRunningSession()) {
+    liveViewHandOver();
     stopCameraOwned(s);
     if (camSessionAlive(*s)) {
       logf("Camera handover refused: the previous camera driver has not released. No new command started.");
@@ -87,6 +97,27 @@ SimulatedCamera projectorCamera() {
 
 }  // namespace
 
+void wireCameraControls() {
+  registerCommand(670, "Webcam live view", [] { goTask("live view", toggleLiveCam); });
+  ShowOutput& out = showOutput();
+  out.hooks.previewPicture = []() -> std::optional<Frame> {
+    if (!liveCamOn.load()) return std::nullopt;
+    return camLiveFrameViewSeq().first;
+  };
+  out.hooks.previewMouse = [](const WindowEvent& ev, int cw, int ch) { return liveViewMouse(ev, cw, ch); };
+  uiServices().previewWheel = [](int delta, int x, int y, int l, int t, int w, int h) {
+    return liveCamOn.load() && liveZoomWheel(delta, x, y, l, t, w, h);
+  };
+  uiServices().show.liveViewOn = [] { return liveCamOn.load(); };
+  if (!uiServices().calibration.stopAllCalibrations) uiServices().calibration.stopAllCalibrations = stopAllCalibrations;
+  uiServices().cameraTest.start = [] { startCamTest(app()); };
+  uiServices().cameraTest.useWinner = [] { useCamTestWinner(app()); };
+  setLiveViewHoverClear([] { ui([] {
+    std::lock_guard lk(uiSt().mu);
+    uiSt().hover = -1;
+  }); });
+}
+
 void registerCameraHooks() {
   CameraJobHooks h;
   h.superseded = [] { return cameraCommandSuperseded(); };
@@ -95,6 +126,20 @@ void registerCameraHooks() {
   h.pauseShow = calibrationPause;
   setCameraJobHooks(std::move(h));
   app().services.camJobRunning = [] { return camJobRunning(); };
+  CalibrationStopHooks stop;
+  stop.dualCancel = [] {
+    if (app().services.dualCancel) app().services.dualCancel();
+  };
+  setCalibrationStopHooks(std::move(stop));
+  // The scan patterns are drawn over the show and their paints stamped.
+  ShowOutput& out = showOutput();
+  out.hooks.drawPattern = [](Frame& pres) { return patternState().drawLocked(pres); };
+  out.hooks.patternPresented = [](const PatternToken& tok, Clock::TimePoint at) {
+    stampPresent(tok, at);
+    capturePaintLocked(at, tok);
+  };
+  // Camera settings a run that ended holding a scan lock left behind.
+  restoreCameraControlJournal();
   const char* sim = std::getenv("LW_SIM_CAMERA");
   if (sim && std::string(sim) == "1") setCameraSystem(makeHeadlessCameraSystem({projectorCamera()}));
 }

@@ -7,6 +7,9 @@
 namespace lw {
 
 void registerCameraHooks();
+// The camera in the control window: the live view's button, the preview's picture and mouse, the wheel,
+// and the camera quality test's service slots.
+void wireCameraControls();
 
 // The arbiter's acquire hook: a new non-passive job other than the live view starts only once no earlier
 // camera session holds the driver (the running one is stopped first).

@@ -6,6 +6,7 @@
 #include "calibration/calibration_state.h"
 #include "camera/camera_command.h"
 #include "camera/camera_session.h"
+#include "camera/exposure_lock.h"
 #include "control/ctl_commands.h"
 #include "render/projector_window.h"
 #include "render/show_output.h"
@@ -30,15 +31,14 @@ std::shared_ptr<CtlHost> makeCtlHost(App& a) {
   host->openProjector = [] { openProjector(showOutput()); };  // a refusal is logged by the opening itself
   host->closeProjector = [] { closeProjector(showOutput()); };
 
-  // Stand-ins until the dot calibration engine is part of the program. The camera-lock slots stay empty
-  // until the exposure lock is built: "exposure_lock" then answers that the capture path has no camera
-  // controls. The calibration start stays empty too, so "calibrate" answers that calibration is
-  // unavailable instead of accepting a calibration that cannot run.
-  host->stopAllCalibrations = [] {
-    cameraCommandBegin();  // supersedes every queued camera workflow
-    logf("Stop all calibrations requested. Active and queued measurement workflows cancelled; waiting for owner "
-         "cleanup. Saved outlines and calibration are not cleared.");
+  // The calibration start stays empty until the dot calibration engine is part of the program, so
+  // "calibrate" answers that calibration is unavailable instead of accepting a calibration that cannot run.
+  host->stopAllCalibrations = [] { stopAllCalibrations(); };
+  host->scanLockCamera = [] {
+    ScanLockResult r = scanLockCamera();
+    return std::pair<bool, std::string>{r.locked, r.report};
   };
+  host->scanUnlockCamera = [] { scanUnlockCamera(); };
   host->resetCalibrationResult = [] {
     logf("Reset calibration: not available in this build; the mapping is unchanged.");
     return false;

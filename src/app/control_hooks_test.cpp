@@ -4,7 +4,10 @@
 
 #include "app/app.h"
 #include "calibration/calibration_state.h"
+#include "base/data_dir.h"
 #include "camera/camera_command.h"
+#include "camera/camera_session.h"
+#include "platform/camera_device.h"
 #include "control/ctl_commands.h"
 #include "platform/headless_window_system.h"
 #include "render/player.h"
@@ -16,6 +19,14 @@
 
 namespace lw {
 namespace {
+
+// A player of a one-scene project.
+void showOneScene(App& a) {
+  auto p = std::make_shared<Project>();
+  p->scenes.emplace();
+  p->scenes->push_back(Scene{});
+  a.pl.store(newPlayer(p, {}));
+}
 
 // The control commands see the program's calibration flag and camera-job slot, the reset stand-in reports
 // in the log what it could not do, and calibration is refused as unavailable.
@@ -73,10 +84,7 @@ TEST(ControlHooks, ProjectorCommandsOpenAndCloseTheWindow) {
   out.selectedDisplay = 1;
 
   App a;
-  auto p = std::make_shared<Project>();
-  p->scenes.emplace();
-  p->scenes->push_back(Scene{});
-  a.pl.store(newPlayer(p, {}));
+  showOneScene(a);
   auto host = makeCtlHost(a);
   host->post = [](std::function<void()> fn) { fn(); };
 
@@ -93,6 +101,41 @@ TEST(ControlHooks, ProjectorCommandsOpenAndCloseTheWindow) {
   out.settings = nullptr;
   out.selectedDisplay = -1;
   setWindowSystem(std::move(prevWs));
+}
+
+// With a camera session running, "exposure_lock" holds the camera's settings and reports what it held;
+// "exposure_unlock" puts them back.
+TEST(ControlHooks, ExposureLockReportsTheRealLock) {
+  testing::TempDir dir;
+  setDataDirForTest(dir.path());
+  SimulatedCamera cam;
+  cam.name = "Lock cam";
+  cam.path = "\\\\?\\usb#vid_1234&pid_0042&mi_00#lock#{v4l}";
+  cam.controls = typicalWebcamControls();
+  cam.frame = [](std::uint64_t, std::vector<std::uint8_t>&) { return true; };
+  auto prev = setCameraSystem(makeHeadlessCameraSystem({cam}));
+  camIndex = 0;
+  ASSERT_TRUE(startCamera());
+  App a;
+  showOneScene(a);
+  auto host = makeCtlHost(a);
+  auto exposureMode = [&] {
+    std::lock_guard lk(cam.controls->mu);
+    return cam.controls->table.at(camctl::kExposureAuto).value;
+  };
+  testing::LogCapture cap;
+  const ctlStatus locked = ctlApply(*host, "exposure_lock", 0);
+  EXPECT_TRUE(locked.Ok);
+  EXPECT_EQ(locked.Message, "Scan camera lock: exposure held at current value; focus held at current value; white "
+                            "balance held at current value; gain held at current value");
+  EXPECT_EQ(exposureMode(), camctl::kExposureModeManual);
+  (void)ctlApply(*host, "exposure_unlock", 0);
+  EXPECT_EQ(exposureMode(), camctl::kExposureModeAperture);
+  EXPECT_EQ(testing::countOf(cap.text(), "Scan camera settings restored: exposure, focus, white balance, gain."), 1);
+  stopCamera();
+  camIndex = -1;
+  setCameraSystem(prev);
+  setDataDirForTest({});
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ TEST(EffectBadInput, PreparedModernEffectsTakeBadTimeScaleAndAspect) {
         (slot == 0 ? in.t : slot == 1 ? in.scale : in.aspect) = b;
         fxCtx ctx;
         modernSurfacePrep prep;
-        modernPrepareSurface(res.id, in.t, in.scale, in.aspect, ctx, prep);
+        modernPrepareSurface(res.id, in.t, in.scale, in.aspect, in.now, ctx, prep);
         for (int y = 0; y < 4; ++y) {
           for (int x = 0; x < 8; ++x) {
             (void)fxPixelRoutedPlanned(routed, in.now, (x + 0.5) / 8, (y + 0.5) / 4, in.t, in.c1, in.c2, in.speed,

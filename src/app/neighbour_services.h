@@ -66,7 +66,6 @@ struct NeighbourServices {
   std::function<std::vector<fxChoice>(std::vector<fxChoice>)> seasonFilterChoices;  // empty: keep all
   std::function<bool(const std::filesystem::path& folder, const std::string& name)> seasonFileOK;  // empty: yes
   std::function<bool(const std::string& name)> isVideoName;     // empty: .webm .mp4 .m4v .mov, any case
-  std::function<bool(const std::string& name)> isBeatLoopName;  // empty: no
 };
 
 bool defaultIsVideoName(const std::string& name);

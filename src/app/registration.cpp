@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/audio_wiring.h"
 #include "app/calibration_wiring.h"
 #include "app/camera_wiring.h"
 #include "base/shared_patterns.h"
@@ -225,6 +226,7 @@ void registerAppHooks(App& a) {
   a.services.catalogue = [] { return fxCatalog(); };
   a.services.releaseHiddenPhysID = [](const std::string& id) { return releaseHiddenPhysID(id); };
   installOutlineHistorySaveHook();
+  registerAudioHooks(a);
 }
 
 }  // namespace lw

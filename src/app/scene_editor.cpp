@@ -6,6 +6,7 @@
 #include "base/log.h"
 #include "project/copy_pictures.h"
 #include "project/scene_edits.h"
+#include "render/beat_loop.h"
 
 namespace fs = std::filesystem;
 
@@ -109,7 +110,7 @@ std::vector<fxChoice> App::editChoicesLocked() {
       if (!isVideo(name)) continue;
       if (!seen.insert(name).second) continue;
       if (services.seasonFileOK && !services.seasonFileOK(dir, name)) continue;
-      const bool beat = services.isBeatLoopName && services.isBeatLoopName(name);
+      const bool beat = isBeatLoopName(name);
       out.push_back({"video:" + name, (beat ? "Beat loop (plays in time with the music): "
                                             : "Personal video (season untagged): ") + name});
     }
@@ -154,7 +155,7 @@ void App::edApply() {
           a.type = "media";
           a.scale = a.speed = a.inten = 1;
           a.src = MediaSrc{"video", file, ""};
-          a.fit = (services.isBeatLoopName && services.isBeatLoopName(file)) ? "beatloop" : "cover";
+          a.fit = isBeatLoopName(file) ? "beatloop" : "cover";
         } else {
           a.type = "fx";
           a.id = choice.id;

@@ -58,14 +58,13 @@ struct EditorFixture {
 TEST(SceneEditor, ChoicesListEffectsThenVideosOnce) {
   EditorFixture f;
   writeFile(f.dir / "content" / "b.mp4", "v");
-  writeFile(f.dir / "content" / "beat.MOV", "v");
+  writeFile(f.dir / "content" / "immerground-beat.MOV", "v");
   writeFile(f.dir / "content" / "photo.png", "p");
   fs::create_directories(f.dir / "content" / "dir.mp4");
   writeFile(f.dir / "shared" / "b.mp4", "dup");
   writeFile(f.dir / "shared" / "winter.webm", "v");
   writeFile(f.dir / "shared" / "summer.webm", "v");
   setSharedContentDir(f.dir / "shared");
-  f.app.services.isBeatLoopName = [](const std::string& n) { return n.rfind("beat", 0) == 0; };
   f.app.services.seasonFileOK = [](const fs::path&, const std::string& n) { return n != "summer.webm"; };
   auto choices = f.app.editChoices();
   setSharedContentDir("");
@@ -73,8 +72,8 @@ TEST(SceneEditor, ChoicesListEffectsThenVideosOnce) {
   for (const auto& c : choices) ids.push_back(c.id);
   for (const auto& c : choices) names.push_back(c.name);
   std::sort(ids.begin() + 2, ids.begin() + 4);  // directory order within a folder is the file system's
-  EXPECT_EQ(ids, (std::vector<std::string>{"fire", "snow", "video:b.mp4", "video:beat.MOV", "video:winter.webm"}));
-  EXPECT_TRUE(std::find(names.begin(), names.end(), "Beat loop (plays in time with the music): beat.MOV") != names.end());
+  EXPECT_EQ(ids, (std::vector<std::string>{"fire", "snow", "video:b.mp4", "video:immerground-beat.MOV", "video:winter.webm"}));
+  EXPECT_TRUE(std::find(names.begin(), names.end(), "Beat loop (plays in time with the music): immerground-beat.MOV") != names.end());
   EXPECT_TRUE(std::find(names.begin(), names.end(), "Personal video (season untagged): winter.webm") != names.end());
 }
 

@@ -13,8 +13,10 @@
 #include <thread>
 
 #include "app/app.h"
+#include "app/close_duties.h"
+#include "app/capture_binding.h"
 #include "app/control_hooks.h"
-#include "app/exit_save.h"
+#include "app/control_startup.h"
 #include "app/log_upload.h"
 #include "app/projector_rebind.h"
 #include "app/registration.h"
@@ -334,7 +336,10 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
     // effect pages' projector test.
     out.hooks.rebind = [] { return rebindProjectorIfSelectionChanged(); };
     // Closing the projector stops what plays on it; cleanup still pending finishes in the background.
+    // Opening or closing the projector window ends a capture binding and stops its rig.
+    out.hooks.projectorOpened = [] { invalidateCaptureProjector(); };
     out.hooks.projectorClosing = [] {
+      invalidateCaptureProjector();
       App& app0 = app();
       if (app0.services.spatialAudioStop) app0.services.spatialAudioStop("projector closed");
       if (std::shared_ptr<Player> pl = app0.pl.load()) {
@@ -363,10 +368,8 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
   const char* windowed = std::getenv("LW_START_WINDOWED");
   opt.windowed = a.st.CtlWindowed || (windowed && *windowed);
   opt.monitorShown = [] { return !settingsStore().read([](const nativeSettings& s) { return s.NoMonitor; }); };
-  opt.onDestroyed = [&a] {
-    ctlSetShutdown();
-    exitSave(a);
-  };
+  opt.closeGate = [&a] { return closeGate(a); };
+  opt.onDestroyed = [&a] { runShutdown(a, [] { windowSystem().quit(0); }); };
   step(hooks, "control window");
   fillUiServices(a);
   auto ctl = buildControl(opt);
@@ -375,7 +378,7 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
     return 0;
   }
   logf("Startup: control window built.");
-  cameraStartupRecall(a);
+  controlStartupDuties(a);
   step(hooks, "control window built");
   autoOpenProjector();
   logf("Startup: auto-open check done.");

@@ -2,8 +2,8 @@
 
 namespace lw {
 
-StopSlot& audioReactiveStop() {
-  static auto* s = new StopSlot();
+SessionStopSlot& audioReactiveStop() {
+  static auto* s = new SessionStopSlot();
   return *s;
 }
 

@@ -87,6 +87,14 @@ Result<HttpResponse> performOn(CURL* c, const HttpRequest& req) {
   for (const auto& [k, v] : req.headers) {
     if (k == "User-Agent") curl_easy_setopt(c, CURLOPT_USERAGENT, v.c_str());
   }
+  if (!req.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, req.caFile.c_str());
+  curl_slist* routes = nullptr;
+  for (const std::string& r : req.connectTo) routes = curl_slist_append(routes, r.c_str());
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> routeGuard(routes, &curl_slist_free_all);
+  if (routes) {
+    curl_easy_setopt(c, CURLOPT_CONNECT_TO, routes);
+    curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
+  }
   if (req.method == "POST") {
     curl_easy_setopt(c, CURLOPT_POST, 1L);
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, req.body.data());

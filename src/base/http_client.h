@@ -34,6 +34,10 @@ struct HttpRequest {
   bool direct = false;
   // Aborts the transfer (a transport error) once canceled.
   CancelToken cancel;
+  // The authority a TLS peer must chain to instead of the system's (empty: the system's), and routes that
+  // send a named host elsewhere ("host:port:address:port"): a fixed service host reaches a loopback fake.
+  std::string caFile;
+  std::vector<std::string> connectTo;
 };
 
 struct HttpResponse {

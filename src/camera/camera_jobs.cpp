@@ -141,6 +141,11 @@ CamJobState camJobStatus() {
   return {a.name, !a.name.empty()};
 }
 
+void camJobAskHandOver(const std::string& requester) {
+  auto h = gHooks.load();
+  if (h->busy) h->busy(camJobStatus().name, requester);
+}
+
 bool camJobRunning() {
   Arbiter& a = arb();
   std::lock_guard st(a.stateMu);

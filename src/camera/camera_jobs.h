@@ -37,6 +37,9 @@ struct CamJobState {
 };
 CamJobState camJobStatus();
 bool camJobRunning();
+// Asks the current holder to hand over to requester through the busy hook (the holder's name is empty when no
+// job is held); nothing when the hook is empty. Never waits.
+void camJobAskHandOver(const std::string& requester);
 bool cameraJobPassive(std::string_view name);
 // Whether a job of this name measures (pauses the show, counts as an active calibration).
 bool cameraJobMeasures(std::string_view name);

@@ -7,7 +7,9 @@
 #include "base/clock.h"
 #include "base/format.h"
 #include "base/log.h"
+#include "base/task.h"
 #include "camera/camera_refs.h"
+#include "camera/exposure_lock.h"
 #include "media/camera_frames.h"
 #include "platform/camera_device.h"
 #include "platform/panic.h"
@@ -337,7 +339,10 @@ void captureTask(std::shared_ptr<camSession> s, std::shared_ptr<ReadyHandover> q
     logf("PANIC in camera: %v at %s", std::string("unknown exception"), panicStack());
     offerReady(*q, {false, "", "", 0, Error("camera crashed: unknown exception")});
   }
-  if (oc && oc->dev) oc->dev->close();
+  if (oc && oc->dev) {
+    runGuarded("camera close", [&] { scanRestoreOnClose(*oc->dev, *s); });
+    oc->dev->close();
+  }
   s->frames->retire();
   s->done.fire();
 }
@@ -431,15 +436,17 @@ bool CamSignal::waitFor(Clock& clock, std::chrono::nanoseconds d) {
                          [this] { return fired_.load(); });
 }
 
-Status camSession::sendControl(std::function<void(CameraDevice&)> fn) {
+Status camSession::sendControl(std::function<void(CameraDevice&)> fn, std::chrono::nanoseconds acceptWithin) {
+  const Clock::TimePoint deadline = camClock().now() + std::chrono::duration_cast<Clock::Duration>(acceptWithin);
   std::unique_lock lk(ctlMu_);
   const std::uint64_t mine = ++ctlNext_;
   ctl_.push_back({mine, std::move(fn)});
   for (;;) {
     if (ctlTaken_ >= mine) return {};
-    if (done.fired() || stop.fired()) {
+    const bool ended = done.fired() || stop.fired();
+    if (ended || camClock().now() > deadline) {
       std::erase_if(ctl_, [&](const auto& e) { return e.first == mine; });
-      return fail("the camera session ended");
+      return fail(ended ? "the camera session ended" : "the capture task did not take the control work in time");
     }
     ctlCv_.wait_for(lk, 20ms);
   }
@@ -600,6 +607,13 @@ std::shared_ptr<camSession> camRunningSession() {
 void setAppRigActive(bool on) {
   std::lock_guard lk(sess().leaseMu);
   sess().appRigActive = on;
+}
+
+bool camMarkAppRig(const std::function<bool()>& admit) {
+  std::lock_guard lk(sess().leaseMu);
+  if (sess().appRigActive || !admit()) return false;
+  sess().appRigActive = true;
+  return true;
 }
 
 void setCameraFirstFrameHook(std::function<void()> hook) {

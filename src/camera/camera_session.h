@@ -24,6 +24,7 @@ namespace lw {
 class Clock;
 class CameraDevice;
 struct RawFrame;
+struct camScanLock;
 
 // "camera session orphaned": the session is no longer the frame session.
 extern const Error errCamOrphaned;
@@ -52,8 +53,13 @@ struct camSession {
   CamSignal stop, done;
   int w = 0, h = 0;  // set by the starter when the first frame arrived
 
-  // Control work for the open camera, run on the capture task's thread; a sender waits until it is taken.
-  Status sendControl(std::function<void(CameraDevice&)> fn);
+  // The scan lock held on the open camera; touched only on the capture task.
+  std::shared_ptr<camScanLock> scanLock;
+
+  // Control work for the open camera, run on the capture task's thread; a sender waits until it is taken,
+  // at most acceptWithin on the camera clock (an error when not taken or the session ended).
+  Status sendControl(std::function<void(CameraDevice&)> fn,
+                     std::chrono::nanoseconds acceptWithin = std::chrono::seconds(5));
   // The capture task's side: takes one waiting function without blocking.
   std::function<void(CameraDevice&)> takeControl();
 
@@ -105,6 +111,8 @@ bool camDriverReleased();
 std::shared_ptr<camSession> camRunningSession();
 // Held by the two-camera capture rig while it owns the cameras (start refuses meanwhile).
 void setAppRigActive(bool on);
+// Sets the rig mark when it is clear and admit() (called under the lease lock) says yes; false otherwise.
+bool camMarkAppRig(const std::function<bool()>& admit);
 
 // Called under the slot lock by every frame writer.
 void camStampAt(CamTime t);

@@ -6,6 +6,9 @@
 #include "base/clock.h"
 #include "camera/camera_identity.h"
 #include "camera/camera_session.h"
+#include "camera/exposure_lock.h"
+#include "base/atomic_file.h"
+#include "base/data_dir.h"
 #include "media/camera_frames.h"
 #include "platform/camera_device.h"
 #include "platform/v4l2_fake.h"
@@ -180,6 +183,128 @@ TEST_F(V4l2Fixture, CompatibilityPathWhenStreamingFails) {
   EXPECT_EQ((*s)->backend, 2);
   EXPECT_TRUE((*s)->identity.empty());
   EXPECT_EQ(camLatest().w, 640);
+}
+
+// A webcam with the usual controls on the fake driver, its session running.
+struct ScanLockFixture : V4l2Fixture {
+  std::shared_ptr<SimulatedControls> ctl = typicalWebcamControls();
+  void SetUp() override {
+    setDataDirForTest(fs::path(root) / "data");
+    usbNode(sys, 0, "1-1", "HD Pro Webcam C920", "046d", "082d", "AB12");
+    FakeV4l2Device d{dev + "/video0", true, false, true, {{kFmtYUYV, 64, 48, {30}}}};
+    d.frame = testFrame;
+    d.controls = ctl;
+    fake.add(d);
+    install();
+    camIndex = 0;
+    ASSERT_TRUE(startCamera());
+  }
+  void TearDown() override {
+    V4l2Fixture::TearDown();
+    setDataDirForTest({});
+  }
+  SimulatedControl& at(std::uint32_t id) { return ctl->table.at(id); }
+  std::int32_t value(std::uint32_t id) {
+    std::lock_guard lk(ctl->mu);
+    return ctl->table.at(id).value;
+  }
+  void change(std::uint32_t id, const std::function<void(SimulatedControl&)>& f) {
+    std::lock_guard lk(ctl->mu);
+    f(ctl->table.at(id));
+  }
+  // The automatic modes and values the camera started with.
+  std::vector<std::int32_t> all() {
+    std::vector<std::int32_t> v;
+    for (const auto& p : scanLockProps()) {
+      v.push_back(value(p.value));
+      if (p.automatic != camctl::kAutoGain) v.push_back(value(p.automatic));
+    }
+    return v;
+  }
+};
+
+TEST_F(ScanLockFixture, RefusedOrSlippingExposureIsReportedWhileTheOthersHold) {
+  const struct {
+    const char* name;
+    std::function<void(SimulatedControl&)> fault;
+    const char* failure;
+  } cases[] = {
+      {"refused", [](SimulatedControl& c) { c.refuseChange = 5; }, "the camera refused manual exposure (0x00000005)"},
+      {"auto stays on", [](SimulatedControl& c) { c.ignoreSet = true; },
+       "the camera says exposure is 250 (flags 1) after we set 250 manual - it did not stick"},
+  };
+  const auto before = all();
+  for (const auto& c : cases) {
+    change(camctl::kExposureAuto, c.fault);
+    LogCapture log;
+    const ScanLockResult r = scanLockCamera();
+    EXPECT_FALSE(r.locked) << c.name;
+    EXPECT_FALSE(camExposureHeld.load());
+    EXPECT_EQ(r.report, std::string("Scan camera lock: focus held at current value; white balance held at current "
+                                    "value; gain held at current value. Could not lock: ") +
+                            c.failure)
+        << c.name;
+    EXPECT_EQ(value(camctl::kFocusAuto), 0) << c.name;
+    EXPECT_EQ(value(camctl::kAutoWhiteBalance), 0) << c.name;
+    scanUnlockCamera();
+    EXPECT_EQ(countOf(log.text(), "Scan camera settings restored: exposure, focus, white balance, gain."), 1)
+        << c.name << log.text();
+    EXPECT_EQ(all(), before) << c.name;
+    change(camctl::kExposureAuto, [](SimulatedControl& s) { s = {s.info, s.value, 0, false}; });
+  }
+}
+
+TEST_F(ScanLockFixture, LockingTwiceKeepsThePreLockSettingsAndUnlockVerifies) {
+  const auto before = all();
+  ASSERT_EQ(value(camctl::kExposureAuto), camctl::kExposureModeAperture);
+  ScanLockResult r = scanLockCamera();
+  EXPECT_TRUE(r.locked) << r.report;
+  EXPECT_TRUE(camExposureHeld.load());
+  EXPECT_EQ(value(camctl::kExposureAuto), camctl::kExposureModeManual);
+  r = scanLockCamera();
+  EXPECT_TRUE(r.locked) << r.report;
+  EXPECT_EQ(r.report, "Scan camera lock: exposure held at current value; focus held at current value; white balance "
+                      "held at current value; gain held at current value");
+  change(camctl::kFocusAbsolute, [](SimulatedControl& c) { c.ignoreSet = true; });
+  change(camctl::kFocusAbsolute, [](SimulatedControl& c) { c.value = 40; });  // the lens moved under us
+  LogCapture log;
+  scanUnlockCamera();
+  const std::string t = log.text();
+  EXPECT_EQ(countOf(t, "Scan: could not verify restoration of camera focus."), 1) << t;
+  EXPECT_EQ(countOf(t, "Scan camera settings restored: exposure, white balance, gain."), 1) << t;
+  EXPECT_EQ(value(camctl::kExposureAuto), camctl::kExposureModeAperture);  // the exact menu value
+  EXPECT_EQ(value(camctl::kFocusAuto), 1);
+  EXPECT_EQ(value(camctl::kExposureAbsolute), before[0]);
+  EXPECT_FALSE(fs::exists(cameraControlJournalPath()));
+  scanUnlockCamera();  // no lock: nothing logged
+  EXPECT_EQ(countOf(log.text(), "Scan camera settings restored"), 1);
+}
+
+TEST_F(ScanLockFixture, ALockLeftByAKilledProcessIsUndoneAtTheNextStart) {
+  const auto before = all();
+  ASSERT_TRUE(scanLockCamera().locked);
+  auto journal = readFileBytes(cameraControlJournalPath());
+  ASSERT_TRUE(journal);
+  const auto locked = all();
+  stopCamera();  // closing restores, and the journal goes
+  EXPECT_EQ(all(), before);
+  EXPECT_FALSE(fs::exists(cameraControlJournalPath()));
+  // The state a killed process leaves: the camera in manual, the journal on disk.
+  const auto& props = scanLockProps();
+  for (std::size_t i = 0, k = 0; i < props.size(); ++i) {
+    change(props[i].value, [&](SimulatedControl& c) { c.value = locked[k]; });
+    ++k;
+    if (props[i].automatic != camctl::kAutoGain) change(props[i].automatic, [&](SimulatedControl& c) { c.value = locked[k++]; });
+  }
+  ASSERT_TRUE(writeFileAtomic(cameraControlJournalPath(), *journal));
+  LogCapture log;
+  restoreCameraControlJournal();
+  EXPECT_EQ(all(), before);
+  EXPECT_FALSE(fs::exists(cameraControlJournalPath()));
+  EXPECT_EQ(countOf(log.text(), "Scan: camera settings a previous run left locked were restored on HD Pro Webcam C920: "
+                                "exposure, focus, white balance, gain."),
+            1)
+      << log.text();
 }
 
 }  // namespace

@@ -45,6 +45,31 @@ class HeadlessDevice final : public CameraDevice {
   }
   void close() override { closed_ = true; }
 
+  int queryControl(std::uint32_t id, CameraControlInfo& out) override {
+    std::lock_guard lk(cam_.controls->mu);
+    auto it = cam_.controls->table.find(id);
+    if (it == cam_.controls->table.end()) return camctl::kNoSuchControl;
+    out = it->second.info;
+    return 0;
+  }
+  int getControl(std::uint32_t id, std::int32_t& value) override {
+    std::lock_guard lk(cam_.controls->mu);
+    auto it = cam_.controls->table.find(id);
+    if (it == cam_.controls->table.end()) return camctl::kNoSuchControl;
+    value = it->second.value;
+    return 0;
+  }
+  int setControl(std::uint32_t id, std::int32_t value) override {
+    std::lock_guard lk(cam_.controls->mu);
+    auto it = cam_.controls->table.find(id);
+    if (it == cam_.controls->table.end()) return camctl::kNoSuchControl;
+    SimulatedControl& c = it->second;
+    if (c.refuseChange != 0 && value != c.value) return c.refuseChange;
+    if (value < c.info.minimum || value > c.info.maximum) return camctl::kBadValue;
+    if (!c.ignoreSet) c.value = value;
+    return 0;
+  }
+
  private:
   SimulatedCamera cam_;
   std::chrono::steady_clock::time_point start_;
@@ -55,7 +80,10 @@ class HeadlessDevice final : public CameraDevice {
 
 class HeadlessSystem final : public CameraSystem {
  public:
-  explicit HeadlessSystem(std::vector<SimulatedCamera> cams) : cams_(std::move(cams)) {}
+  explicit HeadlessSystem(std::vector<SimulatedCamera> cams) : cams_(std::move(cams)) {
+    for (auto& c : cams_)
+      if (!c.controls) c.controls = typicalWebcamControls();
+  }
   std::vector<CameraEntry> list() override {
     std::vector<CameraEntry> out;
     for (std::size_t i = 0; i < cams_.size(); ++i) out.push_back({cams_[i].name, cams_[i].path, "sim:" + std::to_string(i)});
@@ -63,7 +91,11 @@ class HeadlessSystem final : public CameraSystem {
   }
   Result<std::unique_ptr<CameraDevice>> open(const CameraEntry& e) override {
     for (std::size_t i = 0; i < cams_.size(); ++i)
-      if (e.node == "sim:" + std::to_string(i)) return std::unique_ptr<CameraDevice>(new HeadlessDevice(cams_[i]));
+      if (e.node == "sim:" + std::to_string(i)) {
+        if (cams_[i].onOpen)
+          if (Status st = cams_[i].onOpen(); !st) return fail(st.error());
+        return std::unique_ptr<CameraDevice>(new HeadlessDevice(cams_[i]));
+      }
     return fail("no such simulated camera");
   }
   Result<std::unique_ptr<CameraDevice>> openCompat(const CameraEntry& e) override { return open(e); }
@@ -73,6 +105,25 @@ class HeadlessSystem final : public CameraSystem {
 };
 
 }  // namespace
+
+int CameraDevice::queryControl(std::uint32_t, CameraControlInfo&) { return camctl::kNoSuchControl; }
+int CameraDevice::getControl(std::uint32_t, std::int32_t&) { return camctl::kNoSuchControl; }
+int CameraDevice::setControl(std::uint32_t, std::int32_t) { return camctl::kNoSuchControl; }
+
+std::shared_ptr<SimulatedControls> typicalWebcamControls() {
+  auto c = std::make_shared<SimulatedControls>();
+  auto add = [&](std::uint32_t id, std::int32_t lo, std::int32_t hi, std::int32_t step, std::int32_t def) {
+    c->table[id] = SimulatedControl{{lo, hi, step, def}, def, 0, false};
+  };
+  add(camctl::kExposureAuto, 0, 3, 1, camctl::kExposureModeAperture);
+  add(camctl::kExposureAbsolute, 3, 2047, 1, 250);
+  add(camctl::kFocusAuto, 0, 1, 1, 1);
+  add(camctl::kFocusAbsolute, 0, 250, 5, 0);
+  add(camctl::kAutoWhiteBalance, 0, 1, 1, 1);
+  add(camctl::kWhiteBalanceTemperature, 2000, 6500, 1, 4600);
+  add(camctl::kGain, 0, 255, 1, 64);
+  return c;
+}
 
 std::string fourccText(std::uint32_t code) {
   std::string s;

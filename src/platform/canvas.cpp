@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -139,7 +140,20 @@ TextExtent Canvas::measureText(std::string_view text, const FontSpec& font) {
   return {w, h};
 }
 
+namespace {
+std::atomic<std::shared_ptr<const std::function<void(std::string_view)>>> gTextWatch;
+
+void watchText(std::string_view text) {
+  if (auto w = gTextWatch.load()) (*w)(text);
+}
+}  // namespace
+
+void setCanvasTextWatch(std::function<void(std::string_view)> watch) {
+  gTextWatch.store(watch ? std::make_shared<const std::function<void(std::string_view)>>(std::move(watch)) : nullptr);
+}
+
 void Canvas::drawText(double x, double y, std::string_view text, const FontSpec& font, Rgb c) {
+  watchText(text);
   applyFont(d_->layout, font);
   pango_layout_set_width(d_->layout, -1);
   pango_layout_set_ellipsize(d_->layout, PANGO_ELLIPSIZE_NONE);
@@ -153,6 +167,7 @@ void Canvas::drawText(double x, double y, std::string_view text, const FontSpec&
 void Canvas::drawTextInBox(double x, double y, double w, double h, std::string_view text, const FontSpec& font,
                            Rgb c, TextAlign align) {
   if (w <= 0 || h <= 0) return;
+  watchText(text);
   applyFont(d_->layout, font);
   pango_layout_set_text(d_->layout, text.data(), static_cast<int>(text.size()));
   pango_layout_set_single_paragraph_mode(d_->layout, TRUE);
@@ -187,6 +202,7 @@ void Canvas::drawImage(const BgraView& img, double x, double y, double w, double
 void Canvas::drawTextBox(double x, double y, double w, double h, std::string_view text, const FontSpec& font, Rgb c,
                          const TextBox& box) {
   if (w <= 0 || h <= 0 || text.empty()) return;
+  watchText(text);
   PangoLayout* lay = d_->layout;
   applyFont(lay, font);
   pango_layout_set_text(lay, text.data(), static_cast<int>(text.size()));

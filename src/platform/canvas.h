@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -80,6 +81,9 @@ class Canvas {
   std::unique_ptr<Impl> d_;
   int w_, h_;
 };
+
+// Tests: sees every text a canvas is asked to draw (an empty function stops it).
+void setCanvasTextWatch(std::function<void(std::string_view)> watch);
 
 // Writes BGRA pixels as an 8-bit RGB PNG file.
 Status writePng(const BgraView& img, const std::string& path);

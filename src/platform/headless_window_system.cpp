@@ -18,6 +18,7 @@ struct HWindow {
   std::string title;
   int x = 0, y = 0, w = 0, h = 0;
   bool visible = false;
+  bool maximized = false;
   bool hideCursor = false;
   std::vector<std::uint8_t> pixels;  // client area, w x h x 4
   int frameW = 0, frameH = 0;
@@ -199,12 +200,25 @@ bool HeadlessWindowSystem::isWindow(WindowId w) {
   return d_->wins.contains(w) || d_->views.contains(w);
 }
 
+bool HeadlessWindowSystem::isMaximized(WindowId w) {
+  std::lock_guard lk(d_->mu);
+  auto it = d_->wins.find(w);
+  return it != d_->wins.end() && it->second.maximized;
+}
+
+void HeadlessWindowSystem::setMaximized(WindowId w, bool on) {
+  std::lock_guard lk(d_->mu);
+  auto it = d_->wins.find(w);
+  if (it != d_->wins.end()) it->second.maximized = on;
+}
+
 void HeadlessWindowSystem::showWindow(WindowId w, bool maximized) {
   {
     std::lock_guard lk(d_->mu);
     auto it = d_->wins.find(w);
     if (it != d_->wins.end()) {
       it->second.visible = true;
+      if (maximized) it->second.maximized = true;
     } else if (!d_->views.setVisible(w, true)) {
       return;
     }

@@ -48,6 +48,8 @@ class HeadlessWindowSystem : public WindowSystem {
   bool isWindow(WindowId w) override;
   void showWindow(WindowId w, bool maximized) override;
   void hideWindow(WindowId w) override;
+  bool isMaximized(WindowId w) override;
+  void setMaximized(WindowId w, bool on);  // the user maximised or restored the window
   void setTitle(WindowId w, const std::string& title) override;
   bool setFullscreenOn(WindowId w, int displayIndex) override;
   void setWindowed(WindowId w, int x, int y, int width, int height) override;

@@ -48,6 +48,9 @@ int vkFromSdl(SDL_Keycode k) {
     case SDLK_RIGHT: return key::Right;
     case SDLK_DOWN: return key::Down;
     case SDLK_DELETE: return key::Delete;
+    case SDLK_INSERT: return key::Insert;
+    case SDLK_SLASH:
+    case SDLK_KP_DIVIDE: return key::Slash;
     default: return 0;
   }
 }
@@ -174,6 +177,10 @@ class SdlWindowSystem final : public WindowSystem {
     showArea(parent, was);
     showArea(parent, r);
     invalidate(v);
+  }
+  bool isMaximized(WindowId w) override {
+    SDL_Window* win = find(w);
+    return win && (SDL_GetWindowFlags(win) & SDL_WINDOW_MAXIMIZED) != 0;
   }
   void setTitle(WindowId w, const std::string& title) override {
     if (SDL_Window* win = find(w)) SDL_SetWindowTitle(win, title.c_str());

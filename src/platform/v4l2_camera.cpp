@@ -19,6 +19,15 @@ namespace lw {
 
 namespace fs = std::filesystem;
 
+static_assert(camctl::kGain == V4L2_CID_GAIN && camctl::kAutoGain == V4L2_CID_AUTOGAIN);
+static_assert(camctl::kAutoWhiteBalance == V4L2_CID_AUTO_WHITE_BALANCE &&
+              camctl::kWhiteBalanceTemperature == V4L2_CID_WHITE_BALANCE_TEMPERATURE);
+static_assert(camctl::kExposureAuto == V4L2_CID_EXPOSURE_AUTO && camctl::kExposureAbsolute == V4L2_CID_EXPOSURE_ABSOLUTE);
+static_assert(camctl::kFocusAbsolute == V4L2_CID_FOCUS_ABSOLUTE && camctl::kFocusAuto == V4L2_CID_FOCUS_AUTO);
+static_assert(camctl::kExposureModeManual == V4L2_EXPOSURE_MANUAL &&
+              camctl::kExposureModeAperture == V4L2_EXPOSURE_APERTURE_PRIORITY);
+static_assert(camctl::kNoSuchControl == ENOTTY && camctl::kBadValue == EINVAL);
+
 namespace {
 
 std::string readLine(const fs::path& p) {
@@ -183,6 +192,31 @@ class V4l2Device final : public CameraDevice {
     out.data = std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(maps_[b.index].p), used);
     out.sourceTime = std::int64_t(b.timestamp.tv_sec) * 1'000'000'000 + std::int64_t(b.timestamp.tv_usec) * 1000;
     return true;
+  }
+
+  int queryControl(std::uint32_t id, CameraControlInfo& out) override {
+    v4l2_queryctrl q{};
+    q.id = id;
+    if (xioctl(*k_, fd_, VIDIOC_QUERYCTRL, &q) != 0) return errno == EINVAL ? camctl::kNoSuchControl : errno;
+    if (q.flags & V4L2_CTRL_FLAG_DISABLED) return camctl::kNoSuchControl;
+    out = {q.minimum, q.maximum, q.step, q.default_value};
+    return 0;
+  }
+
+  int getControl(std::uint32_t id, std::int32_t& value) override {
+    v4l2_control c{};
+    c.id = id;
+    if (xioctl(*k_, fd_, VIDIOC_G_CTRL, &c) != 0) return errno == EINVAL ? camctl::kNoSuchControl : (errno ? errno : EIO);
+    value = c.value;
+    return 0;
+  }
+
+  int setControl(std::uint32_t id, std::int32_t value) override {
+    v4l2_control c{};
+    c.id = id;
+    c.value = value;
+    if (xioctl(*k_, fd_, VIDIOC_S_CTRL, &c) != 0) return errno ? errno : EIO;
+    return 0;
   }
 
   void close() override {

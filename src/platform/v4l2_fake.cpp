@@ -63,6 +63,49 @@ struct FakeV4l2::Impl {
     return d.frame(o.fmt.pixelformat, int(o.fmt.width), int(o.fmt.height), int(o.fmt.bytesperline), o.seq++);
   }
 
+  // The control calls, answered from the device's control table (EINVAL for an unknown id, as drivers do).
+  int control(FakeV4l2Device& d, unsigned long req, void* arg) {
+    if (!d.controls) {
+      errno = EINVAL;
+      return -1;
+    }
+    std::lock_guard lk(d.controls->mu);
+    const std::uint32_t id =
+        req == VIDIOC_QUERYCTRL ? static_cast<v4l2_queryctrl*>(arg)->id : static_cast<v4l2_control*>(arg)->id;
+    auto it = d.controls->table.find(id);
+    if (it == d.controls->table.end()) {
+      errno = EINVAL;
+      return -1;
+    }
+    SimulatedControl& c = it->second;
+    if (req == VIDIOC_QUERYCTRL) {
+      calls.push_back("QUERYCTRL");
+      auto* q = static_cast<v4l2_queryctrl*>(arg);
+      q->minimum = c.info.minimum;
+      q->maximum = c.info.maximum;
+      q->step = c.info.step;
+      q->default_value = c.info.defaultValue;
+      q->flags = 0;
+      return 0;
+    }
+    auto* v = static_cast<v4l2_control*>(arg);
+    if (req == VIDIOC_G_CTRL) {
+      v->value = c.value;
+      return 0;
+    }
+    calls.push_back("S_CTRL");
+    if (c.refuseChange != 0 && v->value != c.value) {
+      errno = c.refuseChange;
+      return -1;
+    }
+    if (v->value < c.info.minimum || v->value > c.info.maximum) {
+      errno = EINVAL;
+      return -1;
+    }
+    if (!c.ignoreSet) c.value = v->value;
+    return 0;
+  }
+
   int ioctl(int fd, unsigned long req, void* arg) {
     std::lock_guard lk(mu);
     auto it = fds.find(fd);
@@ -194,6 +237,10 @@ struct FakeV4l2::Impl {
         }
         return bad(EAGAIN);
       }
+      case VIDIOC_QUERYCTRL:
+      case VIDIOC_G_CTRL:
+      case VIDIOC_S_CTRL:
+        return control(d, req, arg);
       default:
         return bad(ENOTTY);
     }

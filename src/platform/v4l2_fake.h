@@ -36,6 +36,8 @@ struct FakeV4l2Device {
   // The frame bytes for (format, w, h, bytesPerLine, frame number); empty: a short frame.
   std::function<std::vector<std::uint8_t>(std::uint32_t, int, int, int, std::uint64_t)> frame;
   std::shared_ptr<std::atomic<int>> failReads;  // this many dequeues fail with EIO (may be null)
+  // Driver controls by id (QUERYCTRL, G_CTRL, S_CTRL); shared so values outlive the open, as a camera's do.
+  std::shared_ptr<SimulatedControls> controls;
 };
 
 class FakeV4l2 {

@@ -38,7 +38,8 @@ bool blitOK(int frameW, int frameH, std::size_t bufLen, int clientW, int clientH
 namespace key {
 inline constexpr int Backspace = 8, Tab = 9, Enter = 13, Shift = 16, Control = 17, Alt = 18, Escape = 27,
                      Space = 32, PageUp = 33, PageDown = 34, End = 35, Home = 36, Left = 37, Up = 38,
-                     Right = 39, Down = 40, Delete = 46, F1 = 112;
+                     Right = 39, Down = 40, Insert = 45, Delete = 46, F1 = 112,
+                     Slash = 191;
 // Letters are 'A'..'Z', digits '0'..'9'.
 }  // namespace key
 
@@ -99,6 +100,11 @@ class WindowSystem {
   virtual bool isWindow(WindowId w) = 0;
   virtual void showWindow(WindowId w, bool maximized) = 0;
   virtual void hideWindow(WindowId w) = 0;
+  // Whether the window is maximised (a backend without window states answers false).
+  virtual bool isMaximized(WindowId w) {
+    (void)w;
+    return false;
+  }
   virtual void setTitle(WindowId w, const std::string& title) = 0;
   // Borderless, covering the whole display (index into listMonitors()).
   virtual bool setFullscreenOn(WindowId w, int displayIndex) = 0;

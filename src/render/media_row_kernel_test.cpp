@@ -14,17 +14,12 @@
 #include "render/plan.h"
 #include "render/renderer.h"
 #include "media/video/video_source.h"
+#include "testing/one_surface_scene.h"
 #include "testing/png_write.h"
 #include "testing/temp_dir.h"
 
 namespace lw {
 namespace {
-
-std::uint64_t hashOf(const std::vector<std::uint8_t>& b) {
-  std::uint64_t h = 1469598103934665603ull;
-  for (std::uint8_t c : b) h = (h ^ c) * 1099511628211ull;
-  return h;
-}
 
 std::vector<std::uint8_t> rgbaPattern(int w, int h, int seed) {
   std::vector<std::uint8_t> px;
@@ -93,36 +88,23 @@ TEST(MediaRowKernel, SceneFramesKeepTheirHashes) {
   };
   for (const MediaCase& c : cases) {
     SCOPED_TRACE(c.name);
-    auto proj = std::make_shared<Project>();
-    proj->map.mode = "identity";
-    proj->map.projRes = {320, 180};
-    proj->output.brightness = proj->output.gamma = 1;
-    Surface s;
-    s.id = s.name = "screen";
-    s.cls = "picture";
-    s.poly = c.poly;
-    s.feather = c.feather;
-    s.brightness = c.brightness;
-    s.opacity = c.opacity;
-    proj->surfaces = std::vector<Surface>{s};
     Assign a;
     a.type = "media";
     a.src = MediaSrc{std::string_view(c.url) == "clip.mp4" ? "video" : "image", c.url, ""};
     a.fit = c.fit;
-    Scene sc;
-    sc.id = "s";
-    sc.duration = 60;
-    sc.assign = std::map<std::string, Assign>{{"screen", a}};
-    auto r = newRenderer(proj, tmp / "content");
+    const testing::OneSurfaceScene one = testing::oneSurfaceScene(
+        {"screen", c.poly, "picture", c.feather, c.brightness, c.opacity}, a, 320, 180);
+    const Scene& sc = one.scene;
+    auto r = newRenderer(one.project, tmp / "content");
     r->exportVirtual = true;
     auto vid = std::make_shared<PairedVideo>();
     r->openVideoFn = [vid](const std::string&) -> Result<VidSrcPtr> { return VidSrcPtr(vid); };
-    std::uint64_t h = 1469598103934665603ull;
+    std::uint64_t h = testing::kFnvStart;
     std::int64_t lit = 0;
     for (int i = 0; i < 4; ++i) {
       Frame f = newFrame(320, 180);
       r->RenderScene(sc, f, {}, 1 + i / 30.0, c.fade);
-      h = (h ^ hashOf(f.Pix)) * 1099511628211ull;
+      h = testing::fnvCombine(h, testing::fnvHash(f.Pix));
       for (std::size_t p = 0; p < f.Pix.size(); p += 4) lit += f.Pix[p] | f.Pix[p + 1] | f.Pix[p + 2] ? 1 : 0;
     }
     EXPECT_GT(lit, 400);

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "render/beat_state.h"
 #include "base/checked_cast.h"
 #include "base/hook_slot.h"
 #include "base/log.h"
+#include "effects/core/audio_reactive.h"
 #include "project/project_store.h"
 #include "render/focus_highlight.h"
 #include "render/output_cube.h"
@@ -358,7 +358,7 @@ bool beatHoldQ(bool listening, std::int64_t perScene, std::int64_t beatsEvery, d
 }
 
 double Player::beatAgo() const {
-  const std::int64_t last = lastBeatNs.load();
+  const std::int64_t last = audioBeatAt.load();
   if (last == 0) return 1e9;
   const std::int64_t now =
       std::chrono::duration_cast<std::chrono::nanoseconds>(clock->wallNow().time_since_epoch()).count();
@@ -371,7 +371,7 @@ bool Player::beatHoldLocked() const {
   const std::shared_ptr<const PlayerServices> held = services();
   const PlayerServices& s = *held;
   const double bpm = s.currentBPM ? s.currentBPM() : 0;
-  return beatHoldQ(beatListening.load(), beatsPerScene.load(), every, bpm, beatAgo());
+  return beatHoldQ(audioOn.load(), beatsPerScene.load(), every, bpm, beatAgo());
 }
 
 std::int64_t beatsForScene(Player& pl) {
@@ -669,7 +669,7 @@ const Frame& Player::renderLocked() {
 
   // Paint, through the static-scene cache when allowed.
   const auto [phys2, preview2] = previews();
-  const bool cacheable = !beatListening.load() && sceneStatic(*sc) && !phys2 && !preview2 && P &&
+  const bool cacheable = !audioOn.load() && sceneStatic(*sc) && !phys2 && !preview2 && P &&
                          !P->output.brightauto.has_value();
   if (cacheable && R) {
     const std::uint64_t rev = R->plansForRev(w, h).second;

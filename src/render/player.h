@@ -96,6 +96,9 @@ struct PlayerServices {
 };
 void setPlayerServices(PlayerServices s);
 
+// The show-wide beats per scene step, used when a scene sets none (0: beat advance is off).
+inline std::atomic<std::int64_t> beatsPerScene{0};
+
 class Player : public std::enable_shared_from_this<Player> {
  public:
   std::mutex mu;

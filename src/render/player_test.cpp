@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "render/beat_state.h"
+#include "effects/core/audio_reactive.h"
 #include "project/project_json.h"
 #include "render/focus_highlight.h"
 #include "render/scene_paint.h"
@@ -77,8 +77,8 @@ class PlayerFixture : public ::testing::Test {
     setScenePainter(nullptr);
     setPlayerServices({});
     patternShowing = false;
-    beatListening = false;
-    lastBeatNs = 0;
+    audioOn = false;
+    audioBeatAt = 0;
   }
 
   std::shared_ptr<Player> play(std::vector<Scene> scenes, bool autoOn = true, double crossfade = 0) {
@@ -306,11 +306,11 @@ TEST_F(PlayerFixture, DueChangeWaitsForTheBeat) {
   PlayerServices svc;
   svc.currentBPM = [] { return 120.0; };
   setPlayerServices(svc);
-  beatListening = true;
+  audioOn = true;
   auto pl = play({scene("a", 2), scene("b", 2)});
   clock.advance(2s);
   auto beatAgo = [&](Clock::Duration d) {
-    lastBeatNs = std::chrono::duration_cast<std::chrono::nanoseconds>((clock.wallNow() - d).time_since_epoch()).count();
+    audioBeatAt = std::chrono::duration_cast<std::chrono::nanoseconds>((clock.wallNow() - d).time_since_epoch()).count();
   };
   beatAgo(300ms);
   frame(*pl);

@@ -263,6 +263,9 @@ void paintView(ShowOutput& out, WindowId w, const PreviewOverlay& overlay) {
   WindowSystem& ws = windowSystem();
   const bool isProj = w == out.proj.load();
   const bool isPrev = w == out.prev.load();
+  // The preview's own picture is made before the presentation lock: it takes the camera's locks.
+  std::optional<Frame> own;
+  if (isPrev && !out.prevFrozen && out.hooks.previewPicture) own = out.hooks.previewPicture();
   std::unique_lock lk(out.presMu, std::try_to_lock);
   if (!lk.owns_lock()) {
     if (isProj) presentStats().noteSkip();
@@ -284,6 +287,8 @@ void paintView(ShowOutput& out, WindowId w, const PreviewOverlay& overlay) {
   const PreviewOverlay& over = isPrev ? overlay : none;
   if (isPrev && out.prevFrozen && out.frozenPrev) {
     blit = blitWith(out, w, &*out.frozenPrev, over);
+  } else if (own) {
+    blit = blitWith(out, w, &*own, over);
   } else {
     blit = blitWith(out, w, out.pres ? &*out.pres : nullptr, over);
     gen = out.presGen;
@@ -308,6 +313,16 @@ void viewProc(ShowOutput& out, WindowId w, const WindowEvent& ev) {
       return;
     case WindowEvent::Type::KeyDown:
       break;
+    case WindowEvent::Type::MouseDown:
+    case WindowEvent::Type::MouseUp:
+    case WindowEvent::Type::MouseMove:
+    case WindowEvent::Type::Wheel:
+      if (w != 0 && w == out.prev.load() && out.hooks.previewMouse) {
+        int cw = 0, ch = 0;
+        windowSystem().clientSize(w, cw, ch);
+        if (out.hooks.previewMouse(ev, cw, ch)) windowSystem().invalidate(w);
+      }
+      return;
     default:
       return;
   }

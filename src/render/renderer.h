@@ -24,8 +24,11 @@
 #include "base/error.h"
 #include "base/homography.h"
 #include "base/task.h"
+#include "effects/core/fx_catalog.h"
 #include "effects/core/fx_live.h"
 #include "project/project.h"
+#include "render/beat_loop.h"
+#include "render/frame.h"
 #include "render/frame_profiler.h"
 #include "render/plan.h"
 #include "render/plan_notes.h"
@@ -144,8 +147,14 @@ class Renderer : public std::enable_shared_from_this<Renderer> {
   VideoFrame video(std::string_view ref, double t);
   // The frame a video surface shows and its alpha plane (none for a plain video).
   VideoFrame videoOrFrames(std::string_view ref, double t, std::span<const std::uint8_t>* alpha);
-  // The frame of a beat-advanced video loop.
+  // The frame of a beat loop at the position its beat clock reaches at time t (seconds): the loop follows
+  // the microphone tempo. A failed open is not tried again while the renderer lives.
   VideoFrame beatVideo(std::string_view ref, double t);
+  // The effect browser's video entries ("video:" ids) of both content folders, filtered by the search words.
+  std::vector<fxInfo> fxVideoChoices(std::string_view search) const;
+  // A w x h nearest-neighbour thumbnail of the video's frame at 8 s; none when it cannot be had within
+  // about 2 s. May block: for the browser's thumbnail work, not the render task.
+  std::optional<Frame> vidThumb(std::string_view name, std::int64_t w, std::int64_t h);
   // Takes the open videos out of the renderer, leaving none; close them outside the player's mutex.
   VideoMap detachVideoResources();
   // Detaches and closes at once.
@@ -230,6 +239,7 @@ class Renderer : public std::enable_shared_from_this<Renderer> {
   std::mutex imgMu_;
   std::map<std::string, MaskEntry> masks_;
   VideoMap vids_;  // guarded by imgMu_
+  std::map<std::string, beatState> beatClocks_;  // guarded by imgMu_
   std::unique_ptr<OutputStage> output_;
   std::unique_ptr<PictureCache> pictures_;  // content pictures and frame sequences, with their own lock
 

@@ -69,9 +69,6 @@ VideoFrame Renderer::videoOrFrames(std::string_view ref, double t, std::span<con
   return video(ref, t);
 }
 
-// STAND-IN until the beat-advanced loops land: the free-running video frame.
-VideoFrame Renderer::beatVideo(std::string_view ref, double t) { return video(ref, t); }
-
 VideoMap Renderer::detachVideoResources() {
   std::lock_guard lk(imgMu_);
   VideoMap out;

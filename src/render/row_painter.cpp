@@ -286,8 +286,16 @@ struct RowRun {
 
 // Effect and black surfaces, a row at a time: the row's covered pixels are gathered with their (u, v) worked
 // out as the per-pixel path does, the routed plan paints them as one span, then they are composited.
+void paintPlainSpanBand(const SurfacePaint& sp, std::int64_t first, std::int64_t end, std::size_t slot);
+
 void paintSpanBand(const SurfacePaint& sp, std::int64_t first, std::int64_t end, std::size_t slot) {
   const plan& pl = *sp.pl;
+  {
+    const bool effect = sp.kind == PaintKind::Effect;
+    const bool plain = !pl.inv && !pl.t3 && !pl.analytic && !(effect && sp.routed->nativeRoom) &&
+                       !(effect && sp.warpDepth && sp.ctx->DepthAt.fn) && !(effect && (sp.angSin != 0 || !(sp.angCos == 1)));
+    if (plain) return paintPlainSpanBand(sp, first, end, slot);
+  }
   const Frame& f = *sp.frame;
   const double W = static_cast<double>(f.W), H = static_cast<double>(f.H);
   const bool plainH = !pl.inv && !pl.t3 && !pl.analytic;
@@ -370,6 +378,95 @@ void paintSpanBand(const SurfacePaint& sp, std::int64_t first, std::int64_t end,
       put.pixel(pl.x0 + i, Y, mask[i], run.c[k], 1, 1, drew);
     }
   }
+}
+
+// Frame and surface positions of n columns of a row from the column centre c0 on: xn[i] = (c0 + i) / W
+// (c0 + i is the column's centre exactly, as every term is a small whole or half number) and the row's
+// homography at it. Three divisions a pixel: the AVX2 form takes four pixels at a time.
+__attribute__((target_clones("avx2", "default"))) void rowPositions(const quadRowH& q, double c0, double W, int n,
+                                                                     double* xn, double* qu, double* qv) {
+  for (int i = 0; i < n; ++i) {
+    xn[i] = (c0 + static_cast<double>(i)) / W;
+    const Pt p = q.at(xn[i]);
+    qu[i] = p.x, qv[i] = p.y;
+  }
+}
+
+// The common case of paintSpanBand, a run of up to kMediaRun columns at a time: a plain homography with no
+// rotation, depth warp or room photo. The run's (u, v) come from the row's homography in one loop over all
+// its columns, the covered ones are gathered and shaded as one span (a black surface shades nothing), and
+// the run is blended into the frame in one pass; every step gives the bits of the per-pixel path.
+void paintPlainSpanBand(const SurfacePaint& sp, std::int64_t first, std::int64_t end, std::size_t slot) {
+  const plan& pl = *sp.pl;
+  Frame& f = *sp.frame;
+  const double W = static_cast<double>(f.W), H = static_cast<double>(f.H);
+  const bool effect = sp.kind == PaintKind::Effect;
+  const fxCtx& ctx = *sp.ctx;
+  fxCtx local = effect ? ctx : fxCtx{};
+  local.HasRoomUV = effect;
+  const bool reliefHook = effect && sp.depthRelief && (ctx.DepthAt.fn || !ctx.Peers.empty()) && sp.hooks &&
+                          sp.hooks->depthRelief;
+  const MediaBlend mb = mediaBlendOf(static_cast<float>(pl.op), static_cast<float>(sp.fade),
+                                     static_cast<float>(pl.bright), static_cast<float>(audioReactiveMulNow()));
+  const bool relief = !pl.relief.empty();
+  std::uint8_t drew = sp.drew[slot];
+  SpanIn in;
+  in.clock = sp.clockT;
+  in.speed = sp.speed, in.scale = sp.scale, in.inten = sp.inten, in.aspect = pl.aspect;
+  in.c1 = sp.c1, in.c2 = sp.c2;
+  in.now = sp.now;
+  double xn[kMediaRun], qu[kMediaRun], qv[kMediaRun], u[kMediaRun], v[kMediaRun], ru[kMediaRun], rv[kMediaRun];
+  int at[kMediaRun];
+  rgb c[kMediaRun];
+  alignas(16) float bgr[4 * kMediaRun] = {};  // black until a span paints it
+  float rl[kMediaRun];
+  in.u = u, in.v = v, in.roomU = ru, in.roomV = rv;
+  for (std::int64_t y = first; y < end; ++y) {
+    const std::int64_t Y = pl.y0 + y;
+    const double yn = (static_cast<double>(Y) + 0.5) / H;
+    const quadRowH q = pl.quadRow(yn);
+    for (std::int64_t i0 = 0; i0 < pl.w; i0 += kMediaRun) {
+      const int n = static_cast<int>(std::min<std::int64_t>(kMediaRun, pl.w - i0));
+      const std::uint8_t* m = &pl.mask[static_cast<std::size_t>(y * pl.w + i0)];
+      int k = 0;
+      for (int i = 0; i < n; ++i) k += m[i] != 0;
+      if (k == 0) continue;
+      if (effect) {
+        // (x0 + i0 + 0.5) + i is the column's centre exactly, as every term is a small whole or half number.
+        rowPositions(q, static_cast<double>(pl.x0 + i0) + 0.5, W, n, xn, qu, qv);
+        const bool whole = k == n;  // every column covered: no gathering
+        if (whole) {
+          for (int i = 0; i < n; ++i) {
+            u[i] = clamp01(qu[i]), v[i] = clamp01(qv[i]);
+            ru[i] = xn[i], rv[i] = yn;
+          }
+        } else {
+          k = 0;
+          for (int i = 0; i < n; ++i) {
+            if (m[i] == 0) continue;
+            u[k] = clamp01(qu[i]), v[k] = clamp01(qv[i]);
+            ru[k] = xn[i], rv[k] = yn;
+            at[k++] = i;
+          }
+        }
+        in.n = k;
+        fxShadeRoutedSpan(*sp.routed, in, local, c);
+        if (reliefHook) {
+          for (int j = 0; j < k; ++j) c[j] = sp.hooks->depthRelief(c[j], u[j], v[j], ctx);
+        }
+        for (int j = 0; j < k; ++j) {
+          float* o = bgr + 4 * (whole ? j : at[j]);
+          o[0] = c[j].b, o[1] = c[j].g, o[2] = c[j].r;
+        }
+      }
+      if (relief) {
+        for (int i = 0; i < n; ++i) rl[i] = pl.reliefAt(pl.x0 + i0 + i, Y);
+      }
+      std::uint8_t* px = f.Pix.data() + static_cast<std::size_t>((Y * f.W + pl.x0 + i0) * 4);
+      blendRow(px, m, bgr, relief ? rl : nullptr, n, mb, drew);
+    }
+  }
+  sp.drew[slot] = drew;
 }
 
 bool pictureValid(const RGBAPicture* p) {

@@ -392,7 +392,7 @@ void renderScenePass(Renderer& r, const Scene& sc, Frame& f, std::chrono::system
     // Per-frame preparations of the effect families.
     if (assign.reverse) speed = -speed;
     const double t = fxSaneTime(clockT * speed);
-    if (isFx) modernPrepareSurface(hold.fxID, t, scale, p.aspect, ctx, hold.modern);
+    if (isFx) modernPrepareSurface(hold.fxID, t, scale, p.aspect, now, ctx, hold.modern);
     const AngleTerms ang = angleTerms(assign.angle);
     const auto fadeOf = showSlot().envelope;
     const double opacity = fadeOf ? fadeOf(sc.ease, clockT, sc.duration, sc.fade_in, r.noEndFade ? 0 : sc.fade_out) : 1.0;

@@ -27,10 +27,16 @@ namespace lw {
 class Player;
 class SettingsStore;
 
-// Identity of the calibration pattern drawn into the presentation buffer; all zero when none.
+// Identity of the calibration pattern drawn into the presentation buffer; all zero when none. Compared
+// field by field.
 struct PatternToken {
-  std::uint64_t RunID = 0;
-  std::uint64_t Seq = 0;
+  std::int64_t RunID = 0;
+  std::int64_t Seq = 0;
+  std::string Kind;
+  int Axis = 0, Bit = 0;
+  bool Inverse = false, Xor = false;
+  double Phase = 0, Freq = 0;
+  int ProjW = 0, ProjH = 0;
   bool operator==(const PatternToken&) const = default;
 };
 
@@ -57,6 +63,10 @@ struct ShowOutputHooks {
   std::function<bool()> resumeShow;
   // Records the scene shown when the projector closes.
   std::function<void()> recordLastScene;
+  // The preview's own picture instead of the show (the webcam live view); none: the show.
+  std::function<std::optional<Frame>()> previewPicture;
+  // The preview's mouse (client coordinates and size); true when the preview should repaint.
+  std::function<bool(const WindowEvent&, int clientW, int clientH)> previewMouse;
   // Moves a live projector to the selected display: a refusal text, empty on success. Empty slot: the
   // window is reopened on the selected display.
   std::function<std::string()> rebind;

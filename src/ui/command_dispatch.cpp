@@ -34,14 +34,6 @@ bool runChain(int from, int to, long long id) {
   return false;
 }
 
-void runSlot(const std::function<void()>& fn, const char* feature) {
-  if (fn) {
-    fn();
-  } else {
-    logNotAvailable(feature);
-  }
-}
-
 void renderLock() {
   std::shared_ptr<Player> pl = uiServices().show.player ? uiServices().show.player() : nullptr;
   if (!pl) {
@@ -99,7 +91,7 @@ void onCommand(long long id) {
     return;
   }
   auto it = cmds().single.find(id);
-  if (it != cmds().single.end()) runSlot(it->second.fn, it->second.feature.c_str());
+  if (it != cmds().single.end()) runSlot(it->second.fn, it->second.feature);
 }
 
 void resetCommandsForTesting() { cmds() = Commands{}; }

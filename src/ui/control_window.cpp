@@ -13,6 +13,7 @@
 #include "platform/canvas.h"
 #include "platform/panic.h"
 #include "platform/ui_watchdog.h"
+#include "ui/keyboard.h"
 #include "ui/layout.h"
 #include "ui/mouse_routing.h"
 #include "ui/painter.h"
@@ -98,7 +99,9 @@ long long ctlProc(WindowId w, const WindowEvent& ev) {
   uiState& s = uiSt();
   switch (ev.type) {
     case WindowEvent::Type::Paint: onPaint(w); break;
-    case WindowEvent::Type::Close: windowSystem().destroyWindow(w); break;
+    case WindowEvent::Type::Close:
+      if (!gOpt.closeGate || gOpt.closeGate()) windowSystem().destroyWindow(w);
+      break;
     case WindowEvent::Type::Destroyed:
       gCtl.store(0);
       if (gOpt.onDestroyed) gOpt.onDestroyed();
@@ -141,12 +144,12 @@ long long ctlProc(WindowId w, const WindowEvent& ev) {
       relayout();
       windowSystem().invalidate(w);
       break;
-    case WindowEvent::Type::KeyDown:
-      if (ev.key == key::Escape && previewFullScreen().exchange(false)) {
-        relayout();
-        windowSystem().invalidate(w);
-      }
+    case WindowEvent::Type::KeyDown: {
+      controlKeyDown(s, ev.key, ev.mods, ev.repeat, host(w));
+      if (const int ch = keyCharCode(ev.key, ev.mods)) controlChar(s, ch, host(w));
       break;
+    }
+    case WindowEvent::Type::Text: controlText(s, ev.text, host(w)); break;
     default: break;
   }
   return 0;
@@ -249,6 +252,11 @@ Result<WindowId> buildControl(const ControlWindowOptions& opt) {
 }
 
 WindowId controlWindow() { return gCtl.load(); }
+
+bool controlMaximized() {
+  const WindowId w = gCtl.load();
+  return w != 0 && windowSystem().isMaximized(w);
+}
 
 void requestCloseControl() {
   windowSystem().post([] {

@@ -17,6 +17,7 @@ struct ControlWindowOptions {
   std::string title;
   bool windowed = false;                 // else shown maximised
   std::function<bool()> monitorShown;    // false hides the monitor's status text
+  std::function<bool()> closeGate;       // a close request passes when true (empty: always)
   std::function<void()> onDestroyed;     // the features stop here; then the message loop ends
 };
 
@@ -26,6 +27,9 @@ Result<WindowId> buildControl(const ControlWindowOptions& opt);
 // fit, at 60, 40, centred along an axis that leaves less than that margin.
 Rect ctlWindowPlacement(int workW, int workH);
 WindowId controlWindow();
+
+// Whether the control window is shown maximised.
+bool controlMaximized();
 
 // Asks the control window to close, exactly as its close button does (any thread).
 void requestCloseControl();

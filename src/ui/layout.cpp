@@ -447,7 +447,8 @@ std::vector<widget> layoutUI(uiStateData& s, int w, int h) {
   navColumn(s, ws, h);
   g.pageTop = topBarAndBanners(s, ws, g, show) + sc(4);
   const std::size_t columnStart = ws.size();
-  previewColumn(s, ws, g, show, false, false, false);
+  const auto& liveOn = uiServices().show.liveViewOn;
+  previewColumn(s, ws, g, show, false, liveOn && liveOn(), false);
   const bool wide = widePage(s.page);
   PageLayoutKit k;
   k.gap = g.gap;

@@ -8,6 +8,8 @@
 #include "project/scene_order.h"
 #include "render/player.h"
 #include "ui/command_dispatch.h"
+#include "ui/drop_choices.h"
+#include "ui/drop_picker.h"
 #include "ui/dropdown.h"
 #include "ui/navigation.h"
 #include "ui/theme.h"
@@ -104,21 +106,6 @@ void routeClick(uiState& s, const widget& w, int x, int y, const MouseHost& h) {
   onCommand(w.id);
 }
 
-// A press while a drop-down list is open: an item is chosen, anything else closes the list.
-void openListPress(uiState& s, int x, int y, long long& pickId, int& pickItem) {
-  for (const widget& w : s.widgets) {
-    if (w.kind != kindDrop || w.id != s.dropOpen) continue;
-    const int item = dropItemAt(s, w, x, y);
-    if (item >= 0) {
-      pickId = w.id;
-      pickItem = item;
-    }
-    break;
-  }
-  s.dropOpen = 0;
-  s.dropHover = -1;
-}
-
 }  // namespace
 
 bool dragScene(long long from, long long to) {
@@ -150,13 +137,10 @@ bool dragScene(long long from, long long to) {
 }
 
 void mouseDown(uiState& s, int x, int y, const MouseHost& h) {
-  long long pickId = 0;
-  int pickItem = -1;
   {
     std::lock_guard g(s.mu);
     if (s.dropOpen != 0) {
-      openListPress(s, x, y, pickId, pickItem);
-      s.pressed = -1;
+      dropListPress(s, x, y, h.capture);
     } else {
       const ScrollBarGeom& bar = s.scrollBar;
       if (bar.x1 > bar.x0 && x >= bar.x0 - sc(8) && x <= bar.x1 + sc(4) && y >= bar.top && y < bar.bottom) {
@@ -186,20 +170,25 @@ void mouseDown(uiState& s, int x, int y, const MouseHost& h) {
       }
     }
   }
-  if (pickItem >= 0) {
-    if (repairRefuses()) {
-    } else if (uiServices().pickDrop) {
-      uiServices().pickDrop(pickId, pickItem);
-    } else {
-      logNotAvailable("Drop-down choices");
-    }
-  }
-  if (s.panelDrag.on || pickId != 0) call(h.relayout);
+  if (s.panelDrag.on) call(h.relayout);
   call(h.repaint);
 }
 
 void mouseUp(uiState& s, int x, int y, const MouseHost& h) {
   std::unique_lock g(s.mu);
+  long long listId = 0;
+  int item = -1;
+  if (dropListRelease(s, listId, item)) {
+    g.unlock();
+    if (h.capture) h.capture(false);
+    call(h.repaint);
+    if (item >= 0 && !repairRefuses()) {
+      pickDrop(listId, item);
+      call(h.relayout);
+      call(h.repaint);
+    }
+    return;
+  }
   if (s.panelDrag.on) {
     s.panelDrag.on = false;
     g.unlock();
@@ -222,6 +211,16 @@ void mouseUp(uiState& s, int x, int y, const MouseHost& h) {
 }
 
 void mouseMove(uiState& s, int x, int y, const MouseHost& h) {
+  bool listMoved = false, listHeld = false;
+  {
+    std::lock_guard g(s.mu);
+    listHeld = s.dropDrag.on;
+    if (listHeld) listMoved = dropListDrag(s, y);
+  }
+  if (listHeld) {
+    if (listMoved) call(h.repaint);
+    return;
+  }
   if (s.panelDrag.on) {
     cancelPanelScroll(h);
     const ScrollBarGeom& bar = s.scrollBar;
@@ -272,6 +271,13 @@ void mouseLeave(uiState& s, const MouseHost& h) {
 }
 
 void mouseWheel(uiState& s, int x, int y, int delta, bool shift, const MouseHost& h) {
+  if (const auto& pw = uiServices().previewWheel) {
+    const RectXYWH r = s.previewRect;
+    if (pw(delta, x, y, r.x, r.y, r.w, r.h)) {
+      call(h.repaint);
+      return;
+    }
+  }
   {
     std::lock_guard g(s.mu);
     if (s.dropOpen != 0) {

@@ -1,6 +1,7 @@
 #include "ui/ui_services.h"
 
 #include "base/log.h"
+#include "base/settings.h"
 #include "project/project.h"
 #include "render/player.h"
 
@@ -11,6 +12,11 @@ UiServices& uiServices() {
   return s;
 }
 
+SettingsStore& uiSettings() {
+  SettingsStore* s = uiServices().settings;
+  return s ? *s : settingsStore();
+}
+
 ShowSnapshot currentShow() {
   const UiServices::Show& sh = uiServices().show;
   if (sh.snapshot) return sh.snapshot();
@@ -19,6 +25,22 @@ ShowSnapshot currentShow() {
 }
 
 void logNotAvailable(const std::string& feature) { logf("%s: not available in this build yet.", feature); }
+
+void runSlot(const std::function<void()>& fn, const std::string& feature) {
+  if (fn) {
+    fn();
+  } else {
+    logNotAvailable(feature);
+  }
+}
+
+void flipSlot(const std::function<bool()>& on, const std::function<void(bool)>& set, const std::string& feature) {
+  if (set) {
+    set(!(on && on()));
+  } else {
+    logNotAvailable(feature);
+  }
+}
 
 ShowSnapshot showSnapshotOf(Player& pl) {
   ShowSnapshot s;

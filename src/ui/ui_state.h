@@ -53,9 +53,12 @@ struct uiStateData {
   } panelDrag;
   std::vector<widget> widgets;
   int page = 0;
+  int projSel = 0, monSel = 0;  // the project and the display chosen in the drop-downs
   int hover = -1;
   int pressed = -1;
   std::int64_t dropOpen = 0;  // id of the drop-down whose list is open
+  std::string busy;    // the running background job's label, "" none (under mu)
+  double busyFrac = 0;  // its progress 0..1 (under mu)
   std::vector<std::string> camNames;
   std::vector<camInfo> camInfos;
   int camSel = 0;           // the selected camera row, -1 none
@@ -66,6 +69,13 @@ struct uiStateData {
   int dropFirst = 0;
   int dropRows = 0;
   int dropHover = -1;
+  // A press in the open list: on an item (item >= 0) or on the scroll thumb (item -1), until released.
+  struct {
+    bool on = false;
+    int startY = 0, startFirst = 0;
+    bool moved = false;
+    int item = -1;
+  } dropDrag;
   std::vector<std::string> logWrapped;
   std::vector<int> logWrapSrc;
   int logWrapW = 0;

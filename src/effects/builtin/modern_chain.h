@@ -135,6 +135,17 @@ fxClaim fxModern8Live(std::string_view id, fxClock now, double u, double v, doub
                       double scale, double inten, double aspect, const fxCtx& ctx);
 fxClaim modernLive8(modernFx fx, const modernCall& a, const fxCtx& ctx);  // fxModern8Live on a resolved effect
 
+// The span kernels of the library's effects: paint the run and answer true when the effect has one (it then claims every
+// pixel, reads no pixel's room position and gives each pixel the bits of its per-pixel form), else false.
+// in.t is the effect time and in.scale the positive scale, as the links get them.
+bool modernSpan(modernFx fx, const SpanIn& in, const fxCtx& ctx, rgb* out);
+// The "m2-" effects through their context-aware front: a span kernel paints the run when the effect has one
+// and the room adjusts every pixel of the run alike; the front's room light then finishes each pixel.
+bool modernSpan8(modernFx fx, const SpanIn& in, const fxCtx& ctx, rgb* out);
+// The last link's span kernels (the link's colours before the front's room light), and which effects have one.
+bool modernHasSpan8(modernFx fx);
+void modernPaintSpan8(modernFx fx, const SpanIn& in, const fxCtx& ctx, rgb* out);
+
 // The front: the only entry from the effect core (same argument order as the core's live slot).
 fxClaim fxModernLive(std::string_view id, fxClock now, double u, double v, double t, rgb c1, rgb c2,
                      double scale, double inten, double aspect, const fxCtx& ctx);
@@ -144,6 +155,9 @@ fxClaim fxModernLivePlanned(const modernRoute& route, const modernCall& a, const
 std::uint32_t modernRouteCode(std::string_view id);
 fxClaim fxModernLiveCoded(std::uint32_t code, std::string_view id, fxClock now, double u, double v, double t,
                           rgb c1, rgb c2, double scale, double inten, double aspect, const fxCtx& ctx);
+
+// The front's span form on a code (the core's fxModernSpan slot).
+bool fxModernSpanCoded(std::uint32_t code, const SpanIn& in, const fxCtx& ctx, rgb* out);
 
 // Fills the core's family slots with the front. Called once from start-up's ordered registration list.
 void modernRegister();

@@ -170,11 +170,28 @@ fxClaim fxModernLiveCoded(std::uint32_t code, std::string_view id, fxClock now, 
   return fxModernLivePlanned(r, {id, u, v, t, c1, c2, scale, inten, aspect, now}, ctx);
 }
 
+bool fxModernSpanCoded(std::uint32_t code, const SpanIn& in, const fxCtx& ctx, rgb* out) {
+  const modernRoute r{static_cast<modernDest>(code >> 16), static_cast<modernFx>(code & 0xFFFF)};
+  if (static_cast<std::uint32_t>(r.fx) >= static_cast<std::uint32_t>(modernFx::Count)) return false;
+  // The kernels paint the links' own effects; an id another library holds has none.
+  switch (r.dest) {
+    case modernDest::Link1:
+    case modernDest::Link3:
+    case modernDest::Link4:
+    case modernDest::Link5:
+    case modernDest::Link6:
+    case modernDest::Link7: return modernSpan(r.fx, in, ctx, out);
+    case modernDest::M8Live: return modernSpan8(r.fx, in, ctx, out);
+    default: return false;
+  }
+}
+
 void modernRegister() {
   fxFamilies& f = fxFamilyRegistry();
   f.fxModernLive = fxModernLive;
   f.fxModernResolve = modernRouteCode;
   f.fxModernLiveCoded = fxModernLiveCoded;
+  f.fxModernSpan = fxModernSpanCoded;
   // The two outline lights draw with the effect core's perimeter helpers.
   modernNeighbours& n = modernNeighbourRegistry();
   n.edgeRunnerLevel = edgeRunnerLevel;

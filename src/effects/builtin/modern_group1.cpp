@@ -5,6 +5,7 @@
 #include "base/math_constants.h"
 #include "effects/builtin/modern_bats.h"
 #include "effects/builtin/modern_chain.h"
+#include "effects/builtin/modern_column_memo.h"
 #include "effects/builtin/modern_hoist.h"
 #include "effects/builtin/modern_lightning.h"
 #include "effects/builtin/modern_shade.h"
@@ -285,11 +286,19 @@ rgb witch(const modernCall& a, const P& p, const fxCtx& c) {
 
 rgb spectral(const modernCall& a, const P& p, const fxCtx& c) {
   double t = a.t, R = 0, G = 0, B = 0;
+  // Each curtain's height and ripple depend only on the column and the time.
+  thread_local ColumnMemo<6, 3> memo;
+  const double* col = memo.get(a.u, {p.U, p.x, t}, [&](double* out) {
+    for (int k = 0; k < 3; ++k) {
+      double n = fbm3(0.8 * p.x + 0.1 * t + 7 * k, 3 * k + 0.05 * t);
+      double w = fsin(2.5 * p.U + 0.3 * t + 2 * k);
+      out[2 * k] = 0.25 + 0.2 * k + 0.2 * w + 0.4 * (n - 0.5);
+      out[2 * k + 1] = 0.5 * fsin(14 * p.U + 8 * n - t) + 0.5;
+    }
+  });
   for (int k = 0; k < 3; ++k) {
-    double n = fbm3(0.8 * p.x + 0.1 * t + 7 * k, 3 * k + 0.05 * t);
-    double w = fsin(2.5 * p.U + 0.3 * t + 2 * k);
-    double d = a.v - (0.25 + 0.2 * k + 0.2 * w + 0.4 * (n - 0.5));
-    double curtain = fexp(-d * d / 0.012) * (0.5 * fsin(14 * p.U + 8 * n - t) + 0.5);
+    double d = a.v - col[2 * k];
+    double curtain = fexp(-d * d / 0.012) * col[2 * k + 1];
     double edge = fexp(-d * d / 0.0015);
     double am = (0.9 * curtain + 0.15 * edge) * boost(c, 0.25 * c.Audio.Mid + 0.25 * c.Audio.High);
     R += (0.3 + 0.25 * k) * am;

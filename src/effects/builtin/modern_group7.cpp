@@ -10,6 +10,7 @@
 #include "base/clock.h"
 #include "base/math_constants.h"
 #include "effects/builtin/modern_chain.h"
+#include "effects/builtin/modern_hoist.h"
 #include "effects/builtin/modern_shade.h"
 
 namespace lw {
@@ -61,6 +62,10 @@ rgb vhs(const G7& g) {
   return tone(c.r * a.inten + s + 0.3 * b * a.inten, c.g * a.inten + s, c.b * a.inten + s);
 }
 
+std::int64_t wholeSeconds(fxClock now) {
+  return std::chrono::floor<std::chrono::seconds>(now).time_since_epoch().count();
+}
+
 // Seconds since local midnight of a wall-clock time. Converting to local time takes the C library's time
 // zone lock, so each worker keeps the last second it converted; the memo is keyed on the zone as well, so
 // a changed TZ (after tzset) is seen at once.
@@ -74,7 +79,7 @@ int localDaySeconds(fxClock now) {
     bool ok = false;
   };
   thread_local memo m;
-  std::int64_t sec = std::chrono::floor<std::chrono::seconds>(now).time_since_epoch().count();
+  std::int64_t sec = wholeSeconds(now);
   if (m.ok && m.sec == sec && m.zone == ::timezone && m.n0 == ::tzname[0] && m.n1 == ::tzname[1]) return m.s;
   LocalTime lt = civilTime(now, false);
   m = {sec, ::timezone, ::tzname[0], ::tzname[1], lt.hour * 3600 + lt.minute * 60 + lt.second, true};
@@ -83,7 +88,9 @@ int localDaySeconds(fxClock now) {
 
 rgb analogClock(const G7& g) {
   const modernCall& a = g.a;
-  double s = localDaySeconds(a.now);
+  // The surface's prepared second when the call is in it; else the worker's own memo.
+  const clockHoist* h = g.c.ModernHoist ? g.c.ModernHoist->For<clockHoist>(a) : nullptr;
+  double s = h && h->sec == wholeSeconds(a.now) ? h->daySeconds : localDaySeconds(a.now);
   double r1 = g.r + 0.000001, th = g.th;
   double ring = smooth(0.035, 0, std::fabs(r1 - 0.42));
   double tick = 0;
@@ -446,6 +453,12 @@ rgb spotlight(const G7& g) {
 }
 
 }  // namespace
+
+bool prepareClock(fxClock now, clockHoist& h) {
+  LocalTime lt = civilTime(now, false);
+  h = {wholeSeconds(now), lt.hour * 3600 + lt.minute * 60 + lt.second};
+  return true;
+}
 
 fxClaim modernLink7(modernFx fx, const modernCall& a, const fxCtx* ctx) {
   static const fxCtx kZero;

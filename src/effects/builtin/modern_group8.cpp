@@ -9,6 +9,7 @@
 #include "base/math_constants.h"
 #include "effects/builtin/modern_cells.h"
 #include "effects/builtin/modern_chain.h"
+#include "effects/builtin/modern_column_memo.h"
 #include "effects/builtin/modern_hoist.h"
 #include "effects/builtin/modern_shade.h"
 #include "effects/families/physsim/phys_ramps.h"
@@ -26,6 +27,28 @@ double miePhase(double cosine, double g) {
 double beer(double a, double b) {
   if (-a * b < -16) return 0;
   return std::exp(-a * b);
+}
+
+RgbD deepSpaceSky(double X, double Y, double t, double na, double nb, rgb c1, rgb c2) {
+  double R = 0.02 + 0.08 * na, G = 0.01 + 0.04 * nb, B = 0.03 + 0.12 * (0.4 * na + 0.6 * nb);
+  if (!(c2.r == 0 && c2.g == 0 && c2.b == 0)) {
+    R += 0.06 * c2.r * na, G += 0.04 * c2.g * nb, B += 0.07 * c2.b * (na + nb);
+  }
+  bool tint = !(c1.r == 0 && c1.g == 0 && c1.b == 0);
+  for (int k = 0; k < 4; ++k) {
+    double e = 0.004 * (1 + 0.6 * k) * t;
+    double sx = (28 + 14 * k) * X + e + 7.3 * k, sy = (28 + 14 * k) * Y - 0.4 * e + 3.1 * k;
+    double h = hash2(wrapAddI64(floorToI64(sx), 41 * k), wrapAddI64(floorToI64(sy), 67 * k));
+    if (!(h > 0.88)) continue;
+    double b = (h - 0.88) / 0.12 * (0.2 + 0.25 * k) * (0.7 + 0.3 * fsin((1.5 + 4 * h) * t + 30 * h));
+    double wt = std::exp(-(sq(fract(sx) - 0.5) + sq(fract(sy) - 0.5)) * (200 + 100 * k));
+    if (tint) {
+      R += b * c1.r * wt, G += b * c1.g * wt, B += b * c1.b * wt;
+    } else {
+      R += b * wt, G += b * (0.85 + 0.2 * h) * wt, B += b * (0.9 + 0.15 * h) * wt;
+    }
+  }
+  return {R, G, B};
 }
 
 namespace {
@@ -201,13 +224,21 @@ rgb aurora(const P8& p) {
   double t = a.t, X = p.X, v = a.v, R = 0, G = 0, B = 0;
   bool tint = isSet(a.c1);
   const auroraHoist* pre = p.hoisted<auroraHoist>();
+  // Each curtain's noise and its two waves depend only on the column and the time.
+  thread_local ColumnMemo<12, 2> memo;
+  const double* col = memo.get(a.u, {X, t}, [&](double* c) {
+    for (int k = 0; k < 4; ++k) {
+      double fk = 12 + 4 * k;
+      double n = 0.25 * fbm((0.8 + 0.3 * k) * X + (0.06 + 0.02 * k) * t, 3 * k);
+      c[3 * k] = n;
+      c[3 * k + 1] = 0.5 + 0.5 * fsin(fk * X + (0.3 + 0.1 * k) * t + 5 * n);
+      c[3 * k + 2] = 0.6 + 0.4 * fsin(1.3 * fk * X + (0.25 + 0.08 * k) * t);
+    }
+  });
   for (int k = 0; k < 4; ++k) {
-    double fk = 12 + 4 * k;
-    double n = 0.25 * fbm((0.8 + 0.3 * k) * X + (0.06 + 0.02 * k) * t, 3 * k);
+    const double n = col[3 * k];
     double d = v - (pre ? pre->base[static_cast<std::size_t>(k)] : 0.2 + 0.12 * k + 0.08 * fsin(2 * k + (0.14 + 0.05 * k) * t)) - n;
-    double w = clamp01(1 - 6 * d) * smooth(0, 0.35, d + 0.35) *
-               (0.5 + 0.5 * fsin(fk * X + (0.3 + 0.1 * k) * t + 5 * n)) *
-               (0.6 + 0.4 * fsin(1.3 * fk * X + (0.25 + 0.08 * k) * t)) * (0.5 + 0.5 / (k + 1));
+    double w = clamp01(1 - 6 * d) * smooth(0, 0.35, d + 0.35) * col[3 * k + 1] * col[3 * k + 2] * (0.5 + 0.5 / (k + 1));
     double h = clamp01(d + 0.1);
     double low = clamp01(1 - 2 * h), mid = clamp01(1 - 2 * std::fabs(2 * h - 0.5)), high = clamp01(2 * h - 0.3);
     if (tint) {
@@ -294,28 +325,11 @@ rgb deepSpace(const P8& p) {
   const modernCall& a = p.a;
   double t = a.t, X = p.X, Y = p.Y, u = a.u, v = a.v;
   double na = fbm(0.6 * X + 0.007 * t, 0.6 * Y), nb = fbm(1.3 * X - 0.005 * t, 1.3 * Y + 0.6);
-  double R = 0.02 + 0.08 * na, G = 0.01 + 0.04 * nb, B = 0.03 + 0.12 * (0.4 * na + 0.6 * nb);
-  if (isSet(a.c2)) {
-    R += 0.06 * a.c2.r * na, G += 0.04 * a.c2.g * nb, B += 0.07 * a.c2.b * (na + nb);
-  }
-  bool tint = isSet(a.c1);
-  for (int k = 0; k < 4; ++k) {
-    double e = 0.004 * (1 + 0.6 * k) * t;
-    double sx = (28 + 14 * k) * X + e + 7.3 * k, sy = (28 + 14 * k) * Y - 0.4 * e + 3.1 * k;
-    double h = hash2(wrapAddI64(floorToI64(sx), 41 * k), wrapAddI64(floorToI64(sy), 67 * k));
-    if (!(h > 0.88)) continue;
-    double b = (h - 0.88) / 0.12 * (0.2 + 0.25 * k) * (0.7 + 0.3 * fsin((1.5 + 4 * h) * t + 30 * h));
-    double wt = std::exp(-(sq(fract(sx) - 0.5) + sq(fract(sy) - 0.5)) * (200 + 100 * k));
-    if (tint) {
-      R += b * a.c1.r * wt, G += b * a.c1.g * wt, B += b * a.c1.b * wt;
-    } else {
-      R += b * wt, G += b * (0.85 + 0.2 * h) * wt, B += b * (0.9 + 0.15 * h) * wt;
-    }
-  }
+  RgbD c = deepSpaceSky(X, Y, t, na, nb, a.c1, a.c2);
   double r = fhypot((u - 0.55) * a.aspect, 0.7 * (v - 0.35));
   double g = std::exp(-sq(r - 0.3) / 0.008) * 0.4 *
              fbm((4 * (0.5 + 0.5 * std::atan2(v - 0.35, (u - 0.55) * a.aspect)) + 2 * r) * a.scale, 0.003 * t);
-  return out(p, R + 0.45 * g, G + 0.35 * g, B + 0.65 * g);
+  return out(p, c.r + 0.45 * g, c.g + 0.35 * g, c.b + 0.65 * g);
 }
 
 rgb inkMarble(const P8& p) {

@@ -16,6 +16,10 @@ double miePhase(double cosine, double g);
 // Beer-Lambert transmittance exp(-a b); exactly 0 once the optical depth a b passes 16.
 double beer(double a, double b);
 
+// m2-deepspace's sky at surface coordinates X, Y and time t from its two nebula fields: the nebula tinted
+// by c2 (when set) and the stars (tinted by c1 when set).
+RgbD deepSpaceSky(double X, double Y, double t, double na, double nb, rgb c1, rgb c2);
+
 // The last link on an id: its own effects with the prepared cells (may be null); any other id is
 // (black, false).
 fxClaim fxModern8(std::string_view id, double u, double v, double t, rgb c1, rgb c2, double scale, double inten,

@@ -156,15 +156,15 @@ TEST(ModernGroups, EyeblinkFollowsAKnownTempo) {
     }
     return m;
   };
-  currentBPMValue.store(0);
+  audioBPMReset();
   // Without a tempo the eyes open on their own clock at some time.
   float open = 0;
   for (double t : {0.01, 2.01, 4.01, 6.01}) open = std::max(open, brightest(t));
   EXPECT_GT(open, 0.2f);
-  currentBPMValue.store(120);
+  publishBPM(120);
   // At 120 beats a minute every eye is shut for the first 0.025 of each half unit of time.
   for (double t : {0.01, 2.01, 4.01, 6.01}) EXPECT_LT(brightest(t), 0.2f) << t;
-  currentBPMValue.store(0);
+  audioBPMReset();
 }
 
 }  // namespace

@@ -24,12 +24,13 @@ bool modernHoists(modernFx fx) {
     case modernFx::M2FluidMetal:
     case modernFx::M2VolumetricFog:
     case modernFx::M2FrostedGlass:
-    case modernFx::M2Aurora: return true;
+    case modernFx::M2Aurora:
+    case modernFx::Clock: return true;
     default: return false;
   }
 }
 
-bool prepareModernHoist(modernFx fx, double t, double scale, double aspect, modernHoistFrame& frame) {
+bool prepareModernHoist(modernFx fx, double t, double scale, double aspect, fxClock now, modernHoistFrame& frame) {
   // Beyond these the per-pixel form answers alone: lattice ranges and sums would lose their meaning.
   if (!(std::fabs(t) < 1e9) || !(scale > 0 && scale < 1e6) || !(aspect > 0 && aspect < 1e6)) return false;
   frame.fx = fx, frame.t = t, frame.scale = scale, frame.aspect = aspect;
@@ -55,6 +56,7 @@ bool prepareModernHoist(modernFx fx, double t, double scale, double aspect, mode
     case modernFx::M2VolumetricFog: return prepareVolumetricFog(t, frame.data.emplace<volumetricFogHoist>());
     case modernFx::M2FrostedGlass: return prepareFrostedGlass(t, aspect, frame.data.emplace<frostedGlassHoist>());
     case modernFx::M2Aurora: return prepareAurora(t, frame.data.emplace<auroraHoist>());
+    case modernFx::Clock: return prepareClock(now, frame.data.emplace<clockHoist>());
     default: return false;
   }
 }

@@ -166,12 +166,19 @@ struct auroraHoist {
   std::array<double, 4> base{};
 };
 
+// m-clock: the wall clock's second and its seconds since local midnight (the C library's local-time
+// conversion takes a process-wide lock, so it runs once per surface and frame, not at every pixel).
+struct clockHoist {
+  std::int64_t sec = 0;  // whole seconds since the epoch
+  int daySeconds = 0;
+};
+
 struct modernHoistFrame {
   modernFx fx = modernFx::None;
   double t = 0, scale = 0, aspect = 0;
   std::variant<std::monostate, fireworksHoist, embersHoist, ghostsHoist, eyesHoist, witchHoist, stainedHoist,
                lavaHoist, moonbatsHoist, firefliesHoist, voronoiHoist, bioluminescenceHoist, quantumFieldHoist,
-               fluidMetalHoist, volumetricFogHoist, frostedGlassHoist, auroraHoist>
+               fluidMetalHoist, volumetricFogHoist, frostedGlassHoist, auroraHoist, clockHoist>
       data;
 
   // The hoisted state of type T when the frame was prepared for this call's time, scale and aspect.
@@ -184,9 +191,9 @@ struct modernHoistFrame {
 
 // Whether the effect has a hoisted form.
 bool modernHoists(modernFx fx);
-// Fills frame for the effect; false (frame unusable) when the effect hoists nothing or the inputs are out of
-// the range the hoisted form covers.
-bool prepareModernHoist(modernFx fx, double t, double scale, double aspect, modernHoistFrame& frame);
+// Fills frame for the effect at effect time t and wall-clock time now; false (frame unusable) when the effect
+// hoists nothing or the inputs are out of the range the hoisted form covers.
+bool prepareModernHoist(modernFx fx, double t, double scale, double aspect, fxClock now, modernHoistFrame& frame);
 
 // Per-effect preparations, beside their effects.
 bool prepareFireworks(double t, double aspect, fireworksHoist& h);
@@ -198,6 +205,7 @@ bool prepareStained(double t, double scale, double aspect, stainedHoist& h);
 bool prepareLava(double t, lavaHoist& h);
 bool prepareMoonbats(double t, double aspect, moonbatsHoist& h);
 bool prepareFireflies(double t, double scale, double aspect, firefliesHoist& h);
+bool prepareClock(fxClock now, clockHoist& h);
 bool prepareVoronoiLook(modernFx fx, double t, double scale, double aspect, voronoiHoist& h);
 bool prepareBioluminescence(double t, double scale, double aspect, bioluminescenceHoist& h);
 bool prepareQuantumField(double t, quantumFieldHoist& h);

@@ -18,6 +18,7 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
+const fxClock kNow = fxClock(std::chrono::seconds(1'797'476'400));
 
 bool same(rgb a, rgb b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -26,7 +27,7 @@ const char* const kHoisted[] = {
     "m-fireworks",    "m-embers",          "m-ghosts",        "m-eyes",          "m-witch",
     "m-stained",      "m-lava",            "m-moonbats",      "m-fireflies",     "m2-biomechanic",
     "m2-crystalline", "m2-lavafloor",      "m2-solarsurface", "m2-bioluminescence", "m2-quantumfield",
-    "m2-fluidmetal",  "m2-volumetricfog",  "m2-frostedglass", "m2-aurora"};
+    "m2-fluidmetal",  "m2-volumetricfog",  "m2-frostedglass", "m2-aurora",       "m-clock"};
 
 struct Frame {
   double t, scale, aspect;
@@ -54,7 +55,7 @@ std::vector<std::array<double, 2>> points() {
 // Paints every point with the call's time, scale and aspect through both contexts; the first difference fails.
 void expectSame(const char* id, const fxCtx& hoisted, const fxCtx& plain, double t, double scale, double aspect) {
   static const std::vector<std::array<double, 2>> pts = points();
-  const fxClock now = fxClock(std::chrono::seconds(1'797'476'400));
+  const fxClock now = kNow;
   const modernRoute route = modernRouteOf(id);
   for (const auto& [u, v] : pts) {
     for (const auto& [c1, inten] : {std::pair{rgb{0.9f, 0.6f, 0.3f}, 1.0}, std::pair{rgb{}, 0.35}}) {
@@ -73,7 +74,7 @@ TEST(ModernHoist, HoistedEqualsPerPixel) {
     for (const Frame& f : kFrames) {
       fxCtx hoisted;
       modernSurfacePrep prep;
-      modernPrepareSurface(id, f.t, f.scale, f.aspect, hoisted, prep);
+      modernPrepareSurface(id, f.t, f.scale, f.aspect, kNow, hoisted, prep);
       ASSERT_EQ(hoisted.ModernHoist != nullptr, f.hoists) << id << " t=" << f.t << " aspect=" << f.aspect;
       fxCtx plain = hoisted;
       plain.ModernHoist = nullptr;
@@ -88,7 +89,7 @@ TEST(ModernHoist, StaleFrameFallsBack) {
   for (const char* id : kHoisted) {
     fxCtx ctx;
     modernSurfacePrep prep;
-    modernPrepareSurface(id, 2.0, 1, 16.0 / 9, ctx, prep);
+    modernPrepareSurface(id, 2.0, 1, 16.0 / 9, kNow, ctx, prep);
     ASSERT_NE(ctx.ModernHoist, nullptr) << id;
     fxCtx plain = ctx;
     plain.ModernHoist = nullptr;

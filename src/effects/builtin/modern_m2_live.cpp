@@ -26,14 +26,23 @@ const fxOutline* firstOfKind(const fxCtx& ctx, std::string_view kind) {
 
 }  // namespace
 
-fxClaim modernLive8(modernFx fx, const modernCall& in, const fxCtx& ctx) {
+namespace {
+
+// The call as the room changes it; answered (with its colour) when the pixel needs no painting.
+struct m2Adjusted {
+  modernCall a;
+  bool answered = false;
+  fxClaim claim;  // the answer when answered
+};
+
+m2Adjusted m2Adjust(modernFx fx, const modernCall& in, const fxCtx& ctx) {
   using enum modernFx;
   switch (fx) {
     case M2Aurora: case M2Bioluminescence: case M2Biomechanic: case M2Caustics: case M2Crystalline:
     case M2DeepSpace: case M2FluidMetal: case M2FrostedGlass: case M2GodRay: case M2Holographic:
     case M2InkMarble: case M2LavaFloor: case M2NeonRain: case M2Noctiluca: case M2Phosphene:
     case M2QuantumField: case M2SolarSurface: case M2VolumetricFog: case M2Vortex: break;
-    default: return {};  // not an effect of the last link: nothing here changes that answer
+    default: return {in, true, {}};  // not an effect of the last link: unhandled
   }
   modernCall a = in;
   const double u = in.u, v = in.v, t = in.t;
@@ -80,7 +89,7 @@ fxClaim modernLive8(modernFx fx, const modernCall& in, const fxCtx& ctx) {
       // Objects block the light: black inside, a soft shadow below each.
       for (const fxOutline& o : ctx.Layout) {
         if (o.Kind == "window" || o.Kind == "picture") continue;
-        if (u >= o.X0 && u <= o.X1 && v >= o.V0 && v <= o.V1) return {rgb{}, true};
+        if (u >= o.X0 && u <= o.X1 && v >= o.V0 && v <= o.V1) return {a, true, {rgb{}, true}};
         if (v > o.V1) {
           double dx = std::max(o.X0 - u, std::max(0.0, u - o.X1)), dy = v - o.V1;
           a.inten *= 1 - 0.5 * std::exp(-dx * dx / 0.003 - dy * dy / 0.03);
@@ -93,7 +102,7 @@ fxClaim modernLive8(modernFx fx, const modernCall& in, const fxCtx& ctx) {
         double dx = std::max(o.X0 - u, std::max(0.0, u - o.X1));
         double dy = std::max(o.V0 - v, std::max(0.0, v - o.V1));
         double d = std::sqrt(dx * dx + dy * dy);
-        if (d > 0.045) return {rgb{}, true};
+        if (d > 0.045) return {a, true, {rgb{}, true}};
         if (d > 0) a.inten *= 1 - smooth(0, 0.045, d);
         a.u = clamp01((u - o.X0) / (o.X1 - o.X0));
         a.v = clamp01((v - o.V0) / (o.V1 - o.V0));
@@ -114,20 +123,56 @@ fxClaim modernLive8(modernFx fx, const modernCall& in, const fxCtx& ctx) {
       a.v = clamp01(a.v - 0.014 * h);
     }
   }
+  return {a, false, {}};
+}
 
-  fxClaim r = modernLink8(fx, a, ctx.ModernCells, ctx.ModernHoist);
-  if (!r.ok) return r;
-
-  // Room light where the room has depth.
+// The room's light on a painted colour where the room has depth.
+rgb m2RoomLight(rgb c, const modernCall& a, const fxCtx& ctx) {
   fxDepthSample s = fxSampleRoomDepthAndNormal(clamp01(a.u), clamp01(a.v), ctx);
-  if (!s.known) return r;
+  if (!s.known) return c;
   double F = 0.04 + 0.96 * std::pow(1 - clamp01(std::fabs(s.nz)), 3);
   double spec = clamp01(0.05 * fxGGXSpecular(s.nx, s.ny, s.nz, 0.22)) * a.inten;
   double L = clamp01(0.35 * s.nx - 0.55 * s.ny + 0.75 * s.nz);
   double k = 0.8 + 0.2 * L * (0.75 + 0.25 * s.d);
-  r.c = rgb{channel01(r.c.r * k + 0.12 * F * a.inten + spec), channel01(r.c.g * k + 0.14 * F * a.inten + spec),
-            channel01(r.c.b * k + 0.18 * F * a.inten + spec)};
+  return rgb{channel01(c.r * k + 0.12 * F * a.inten + spec), channel01(c.g * k + 0.14 * F * a.inten + spec),
+             channel01(c.b * k + 0.18 * F * a.inten + spec)};
+}
+
+// Whether the room's adjustments are the same at every pixel of a span: no outline moves or masks the
+// effect and no ripples move its pixels.
+bool m2AdjustsAlike(modernFx fx, const fxCtx& ctx) {
+  using enum modernFx;
+  if (ctx.Env && ctx.Env->Sim) return false;
+  const bool outlines = fx == M2GodRay || fx == M2Vortex || fx == M2Caustics || fx == M2Noctiluca || fx == M2FrostedGlass;
+  return !(outlines && !ctx.Layout.empty());
+}
+
+}  // namespace
+
+fxClaim modernLive8(modernFx fx, const modernCall& in, const fxCtx& ctx) {
+  const m2Adjusted m = m2Adjust(fx, in, ctx);
+  if (m.answered) return m.claim;
+  fxClaim r = modernLink8(fx, m.a, ctx.ModernCells, ctx.ModernHoist);
+  if (!r.ok) return r;
+  r.c = m2RoomLight(r.c, m.a, ctx);
   return r;
+}
+
+bool modernSpan8(modernFx fx, const SpanIn& in, const fxCtx& ctx, rgb* out) {
+  if (!modernHasSpan8(fx) || !m2AdjustsAlike(fx, ctx)) return false;
+  if (in.n <= 0) return true;
+  // The constants as the room adjusts them (the same at every pixel here).
+  const m2Adjusted m =
+      m2Adjust(fx, {{}, in.u[0], in.v[0], in.t, in.c1, in.c2, in.scale, in.inten, in.aspect, in.now}, ctx);
+  SpanIn adjusted = in;
+  adjusted.c1 = m.a.c1, adjusted.c2 = m.a.c2, adjusted.inten = m.a.inten;
+  modernPaintSpan8(fx, adjusted, ctx, out);
+  modernCall a = m.a;
+  for (int i = 0; i < in.n; ++i) {
+    a.u = in.u[i], a.v = in.v[i];
+    out[i] = m2RoomLight(out[i], a, ctx);
+  }
+  return true;
 }
 
 fxClaim fxModern8Live(std::string_view id, fxClock now, double u, double v, double t, rgb c1, rgb c2,

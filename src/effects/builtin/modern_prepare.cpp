@@ -2,7 +2,7 @@
 
 namespace lw {
 
-void modernPrepareSurface(std::string_view id, double t, double scale, double aspect, fxCtx& ctx,
+void modernPrepareSurface(std::string_view id, double t, double scale, double aspect, fxClock now, fxCtx& ctx,
                           modernSurfacePrep& prep) {
   prep = modernSurfacePrep{};
   prep.picks = prepareModernLayoutPicks(ctx.Layout);
@@ -21,7 +21,7 @@ void modernPrepareSurface(std::string_view id, double t, double scale, double as
   const modernFx fx = modernFxOf(id);
   if (modernHoists(fx)) {
     auto hoist = std::make_shared<modernHoistFrame>();
-    if (prepareModernHoist(fx, t, scale, aspect, *hoist)) {
+    if (prepareModernHoist(fx, t, scale, aspect, now, *hoist)) {
       prep.hoist = std::move(hoist);
       ctx.ModernHoist = prep.hoist.get();
     }

@@ -27,8 +27,9 @@ struct modernSurfacePrep {
 };
 
 // Prepares the modern fields of ctx for the surface's resolved effect id, its effect time (scene time times
-// speed), scale and aspect; ctx.Layout must already be set. Fields the id does not use stay as they were.
-void modernPrepareSurface(std::string_view id, double t, double scale, double aspect, fxCtx& ctx,
+// speed), scale, aspect and the frame's wall-clock time; ctx.Layout must already be set. Fields the id does
+// not use stay as they were.
+void modernPrepareSurface(std::string_view id, double t, double scale, double aspect, fxClock now, fxCtx& ctx,
                           modernSurfacePrep& prep);
 
 }  // namespace lw

@@ -49,7 +49,7 @@ Frame render(RowDispatcher& pool, std::string_view id, double t) {
   fxRoutedPlan plan = fxPlanRouted(r.id, r.route, fam, true);
   fxCtx ctx;
   modernSurfacePrep prep;
-  modernPrepareSurface(r.id, t, 1, double(kW) / kH, ctx, prep);
+  modernPrepareSurface(r.id, t, 1, double(kW) / kH, {}, ctx, prep);
   Frame f;
   const double aspect = double(kW) / kH;
   pool.computeRows(kH, std::int64_t(kW) * kH, [&](int y) {
@@ -400,7 +400,7 @@ TEST(ModernRender, ContactSheetMatchesTheReviewedPicture) {
       // The front answers handled for every pixel, with the colour the router painted (no room: no shaping).
       fxCtx ctx;
       modernSurfacePrep prep;
-      modernPrepareSurface(r.id, t, 1, double(kW) / kH, ctx, prep);
+      modernPrepareSurface(r.id, t, 1, double(kW) / kH, {}, ctx, prep);
       std::vector<char> handled(kW * kH, 0);
       std::vector<char> same(kW * kH, 0);
       pool.computeRows(kH, std::int64_t(kW) * kH, [&](int y) {

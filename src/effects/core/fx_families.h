@@ -129,6 +129,10 @@ struct fxFamilies {
   std::uint32_t (*fxModernResolve)(std::string_view id) = nullptr;
   fxClaim (*fxModernLiveCoded)(std::uint32_t code, std::string_view id, fxClock now, double u, double v, double T,
                                rgb c1, rgb c2, double scale, double inten, double aspect, const fxCtx& ctx) = nullptr;
+  // Its span form on a code (in.t the effect time, in.scale already made positive): paints the whole run and
+  // answers true when the effect has a span kernel, which claims every pixel and reads no pixel's room
+  // position; false leaves the run to the per-pixel calls.
+  bool (*fxModernSpan)(std::uint32_t code, const SpanIn& in, const fxCtx& ctx, rgb* out) = nullptr;
 
   // Physics engine: the stand-alone look where no simulation runs.
   rgb (*physFallbackPixel)(std::string_view id, double u, double v, double T, rgb c1, rgb c2, double inten,

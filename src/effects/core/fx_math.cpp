@@ -60,13 +60,6 @@ double fbm(double x, double y) {
          vnoise(x * 8.3, y * 8.3) * 0.0625;
 }
 
-double smooth(double edge0, double edge1, double x) {
-  double t = clamp01((x - edge0) / (edge1 - edge0));
-  // x on both edges is 0/0: treat it as the lower end rather than letting NaN reach a colour.
-  if (std::isnan(t)) t = 0;
-  return t * t * (3 - 2 * t);
-}
-
 double easeInOutCubic(double x) {
   double t = clamp01(x);
   if (t < 0.5) return t * (4 * t * t);

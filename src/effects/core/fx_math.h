@@ -43,13 +43,23 @@ extern const std::array<double, kExpTableSize + 1>& expTable;
 extern const PowTable& pow16Table;
 extern const PowTable& pow07Table;
 
-// Nearest entry of the sine table, no interpolation. NaN and infinite angles give entry 0.
-inline double fsin(double x) {
+// Where fsin looks x up: the whole turns below x and the rounded table position in the turn, before it wraps
+// to the table (NaN and infinite angles: position 0). Two angles with equal cells read the same entry.
+struct fsinCell {
+  double turns = 0;
+  std::int32_t at = 0;
+  friend constexpr bool operator==(const fsinCell&, const fsinCell&) = default;
+};
+inline fsinCell fsinCellOf(double x) {
   double turns = x * 0.15915494309189535;
-  double frac = turns - std::floor(turns);
-  std::int64_t idx = truncToI64(frac * 8192 + 0.5) & 8191;
-  return sinTable[static_cast<std::size_t>(idx)];
+  double whole = std::floor(turns);
+  double frac = turns - whole;  // 0 .. 1 inclusive, or NaN
+  double at = frac * 8192 + 0.5;
+  return {whole, static_cast<std::int32_t>(at == at ? at : 0)};
 }
+inline double fsinAt(const fsinCell& c) { return sinTable[static_cast<std::size_t>(c.at & 8191)]; }
+// Nearest entry of the sine table, no interpolation. NaN and infinite angles give entry 0.
+inline double fsin(double x) { return fsinAt(fsinCellOf(x)); }
 inline double fcos(double x) { return fsin(x + kPi / 2); }
 inline double fhypot(double a, double b) { return std::sqrt(a * a + b * b); }
 double powLUT(const PowTable& table, double x);
@@ -81,7 +91,12 @@ inline double clamp01(double x) {
   if (x > 1) return 1;
   return x;
 }
-double smooth(double edge0, double edge1, double x);
+inline double smooth(double edge0, double edge1, double x) {
+  double t = clamp01((x - edge0) / (edge1 - edge0));
+  // x on both edges is 0/0: treat it as the lower end rather than letting NaN reach a colour.
+  if (std::isnan(t)) t = 0;
+  return t * t * (3 - 2 * t);
+}
 double easeInOutCubic(double x);
 rgb parseHex(std::string_view text, rgb def);
 

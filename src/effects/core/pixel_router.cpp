@@ -521,6 +521,14 @@ bool commonSpanRow(fxRow r, const Plan& p, const SpanIn& in, const double* u, co
       p.family.info->shadeSpan(p.family.code, at, p.family.state, ctx, out);
       return true;
     }
+    case fxRow::Modern: {
+      if (!f.fxModernSpan || !f.fxModernLiveCoded) return false;
+      SpanIn at = in;
+      at.u = u;
+      at.v = v;
+      at.scale = scale1;
+      return f.fxModernSpan(p.modernCode, at, ctx, out);
+    }
     default:
       if (r < fxRow::KiroMissing || r > fxRow::KiroCell) return false;
       for (int i = 0; i < n; ++i) kiroRow(r, f, ctx, u[i], v[i], in.c1, in.c2, in.inten, out[i]);

@@ -59,7 +59,7 @@ void registerFrameCommands() {
                  {910, "Update reminder"},   {1023, "Calibration test details"}, {1024, "Dismiss calibration test"},
                  {1029, "Re-check now"},     {28099, "Freshness details"}, {869, "White screen"},
                  {670, "Webcam live view"},  {817, "Pause preview + show"}, {8864, "Delete all scenes"},
-                 {8868, "Scene time"},       {8869, "Scene time"},       {844, "Copy log"}};
+                 {8868, "Scene time"},       {8869, "Scene time"}};
   for (const auto& p : pending) registerCommand(p.id, p.feature);
 }
 
