@@ -94,7 +94,8 @@ TEST(WLEDManager, PlaylistSessionIsPersistedFirstAndHandedBack) {
 
   r.m->Arm();
   ASSERT_TRUE(r.m->StartLocal({}));
-  ASSERT_TRUE(eventually([&] { return postsTo(r.emu) > 0; }));
+  // Stop once the first look was posted and noted.
+  ASSERT_TRUE(eventually([&] { return r.lastPersist().second > 0; }));
   {
     std::lock_guard g(r.mu);
     ASSERT_FALSE(r.persisted.empty());
