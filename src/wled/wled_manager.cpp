@@ -209,7 +209,7 @@ Status WLEDManager::stopOwned(const CancelToken& ctx) {
 
 // Raises stopping, disarms, cancels the job in progress, then waits for the operation lock within the
 // context's limit (the record stays when it runs out).
-Status WLEDManager::stopEntry(const CancelToken& ctx, std::unique_lock<std::timed_mutex>& op) {
+Status WLEDManager::stopEntry(const CancelToken& ctx, std::unique_lock<std::mutex>& op) {
   std::function<void()> c;
   {
     wledStateLock g(mu);
@@ -218,17 +218,19 @@ Status WLEDManager::stopEntry(const CancelToken& ctx, std::unique_lock<std::time
     c = cancel;
   }
   if (c) c();
+  // Polled rather than a timed lock, so the wait ends with the context (and the thread checkers see
+  // every acquisition).
   op = std::unique_lock(opMu, std::defer_lock);
-  while (!op.try_lock_for(20ms)) {
-    if (auto st = ctx.check(); !st) {
+  while (!op.try_lock()) {
+    if (auto st = ctx.check(); !st || ctx.sleepFor(5ms)) {
       stopLeave(op);
-      return st;
+      return st ? ctx.check() : st;
     }
   }
   return {};
 }
 
-void WLEDManager::stopLeave(std::unique_lock<std::timed_mutex>& op) {
+void WLEDManager::stopLeave(std::unique_lock<std::mutex>& op) {
   {
     wledStateLock g(mu);
     --stopping;
@@ -237,7 +239,7 @@ void WLEDManager::stopLeave(std::unique_lock<std::timed_mutex>& op) {
 }
 
 Status WLEDManager::StopAll(const CancelToken& ctx) {
-  std::unique_lock<std::timed_mutex> op;
+  std::unique_lock<std::mutex> op;
   if (auto st = stopEntry(ctx, op); !st) return st;
   Status st = stopOwned(ctx);
   stopLeave(op);
@@ -245,7 +247,7 @@ Status WLEDManager::StopAll(const CancelToken& ctx) {
 }
 
 Status WLEDManager::Discard(const CancelToken& ctx) {
-  std::unique_lock<std::timed_mutex> op;
+  std::unique_lock<std::mutex> op;
   if (auto st = stopEntry(ctx, op); !st) return st;
   stopRunner();
   {
@@ -414,7 +416,7 @@ Result<std::shared_ptr<const WLEDProfile>> WLEDManager::SelectIP(const CancelTok
 }
 
 Status WLEDManager::Recover(const CancelToken& ctx) {
-  std::unique_lock<std::timed_mutex> op;
+  std::unique_lock<std::mutex> op;
   if (auto st = stopEntry(ctx, op); !st) return st;
   stopRunner();
   Status result = [&]() -> Status {
@@ -518,14 +520,14 @@ Result<WLEDPlan> WLEDManager::BuildPlan(std::string_view themeID) {
 
 // Gate steps 1 and 2: the operation lock is tried, never waited for, then the slot is claimed.
 Result<wledOperationPtr> WLEDManager::gate(const CancelToken& ctx, const std::string& wantMode,
-                                          std::unique_lock<std::timed_mutex>& op) {
+                                          std::unique_lock<std::mutex>& op) {
   op = std::unique_lock(opMu, std::try_to_lock);
   if (!op.owns_lock()) return lw::fail("lights operation is busy; nothing started");
   return claimOperation(ctx, wantMode);
 }
 
 Status WLEDManager::Preview(const CancelToken& ctx, int index) {
-  std::unique_lock<std::timed_mutex> op;
+  std::unique_lock<std::mutex> op;
   auto claimed = gate(ctx, "preview", op);
   if (!claimed) return lw::fail(claimed.error());
   wledOperationPtr o = *claimed;
@@ -561,7 +563,7 @@ Status WLEDManager::Preview(const CancelToken& ctx, int index) {
 }
 
 Status WLEDManager::StartLocal(const CancelToken& ctx) {
-  std::unique_lock<std::timed_mutex> op;
+  std::unique_lock<std::mutex> op;
   auto claimed = gate(ctx, "playlist", op);
   if (!claimed) return lw::fail(claimed.error());
   wledOperationPtr o = *claimed;
@@ -608,7 +610,7 @@ Result<WLEDSeason> WLEDManager::StartAuto(const CancelToken& ctx, Clock::WallTim
 }
 
 Status WLEDManager::StartSync(const CancelToken& ctx, WLEDSyncOpts opts) {
-  std::unique_lock<std::timed_mutex> op;
+  std::unique_lock<std::mutex> op;
   auto claimed = gate(ctx, "sync", op);
   if (!claimed) return lw::fail(claimed.error());
   wledOperationPtr o = *claimed;

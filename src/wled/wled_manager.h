@@ -148,10 +148,10 @@ class WLEDManager : public std::enable_shared_from_this<WLEDManager> {
   friend class wledOperation;
   struct StopGuard;
   Result<wledOperationPtr> gate(const CancelToken& ctx, const std::string& mode,
-                                std::unique_lock<std::timed_mutex>& op);
+                                std::unique_lock<std::mutex>& op);
   Result<std::shared_ptr<const WLEDProfile>> selectOwned(const CancelToken& ctx, const std::string& mac);
-  Status stopEntry(const CancelToken& ctx, std::unique_lock<std::timed_mutex>& op);
-  void stopLeave(std::unique_lock<std::timed_mutex>& op);
+  Status stopEntry(const CancelToken& ctx, std::unique_lock<std::mutex>& op);
+  void stopLeave(std::unique_lock<std::mutex>& op);
   void stopHeartbeatOwned();
   void heartbeatLoop(CancelToken ctx, std::shared_ptr<Signal> done, std::shared_ptr<WLEDClient> c);
   void heartbeatOnce(const CancelToken& ctx, const std::shared_ptr<WLEDClient>& c, int& failures);
@@ -159,7 +159,7 @@ class WLEDManager : public std::enable_shared_from_this<WLEDManager> {
   std::optional<std::map<std::string, std::string>> wledPresetNames(const CancelToken& ctx, WLEDClient& c);
 
   Clock& clock_;
-  std::timed_mutex opMu;  // the operation lock, before mu
+  std::mutex opMu;  // the operation lock, before mu
   mutable std::mutex mu;  // the state lock
   // The following fields are protected by mu.
   bool dormant = false;
