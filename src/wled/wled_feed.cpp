@@ -1,9 +1,13 @@
 #include "wled/wled_feed.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
+#include <cstring>
 
 namespace lw {
+
+static_assert(std::endian::native == std::endian::little, "the feed reads pixels as little-endian words");
 
 using namespace std::chrono_literals;
 
@@ -40,25 +44,45 @@ bool WLEDFeed::offer(std::span<const std::uint8_t> pix, int w, int h, Clock::Dur
   auto buf = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(W) * H * 4);
   std::uint8_t* out = buf->data();
   const std::size_t stride = static_cast<std::size_t>(w) * 4;
-  const int blueByte = 2 - redByte;
   for (int j = 0; j < H; ++j) {
     const int y0 = static_cast<int>(static_cast<std::int64_t>(h) * j / H);
     const int y1 = static_cast<int>(static_cast<std::int64_t>(h) * (j + 1) / H);
     for (int k = 0; k < W; ++k) {
       const int x0 = static_cast<int>(static_cast<std::int64_t>(w) * k / W);
       const int x1 = static_cast<int>(static_cast<std::int64_t>(w) * (k + 1) / W);
-      std::uint64_t r = 0, gsum = 0, b = 0;
+      // Sums of source bytes 0, 1 and 2.
+      std::uint64_t s0 = 0, s1 = 0, s2 = 0;
       for (int y = y0; y < y1; ++y) {
         const std::uint8_t* p = pix.data() + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x0) * 4;
-        for (int x = x0; x < x1; ++x, p += 4) {
-          r += p[redByte];
-          gsum += p[1];
-          b += p[blueByte];
+        for (int x = x0; x < x1;) {
+          // Bytes 0 and 2 (and 1 and 3) are summed side by side in 16-bit lanes: 256 pixels per lane
+          // cannot overflow it.
+          // Two pixels per 64-bit word.
+          const int end = std::min(x1, x + 512);
+          std::uint64_t even = 0, odd = 0;
+          for (; x + 1 < end; x += 2, p += 8) {
+            std::uint64_t v;
+            std::memcpy(&v, p, 8);
+            even += v & 0x00FF00FF00FF00FFull;
+            odd += (v >> 8) & 0x00FF00FF00FF00FFull;
+          }
+          if (x < end) {
+            std::uint32_t v;
+            std::memcpy(&v, p, 4);
+            even += v & 0x00FF00FFu;
+            odd += (v >> 8) & 0x00FF00FFu;
+            ++x;
+            p += 4;
+          }
+          s0 += (even & 0xFFFFu) + ((even >> 32) & 0xFFFFu);
+          s2 += ((even >> 16) & 0xFFFFu) + (even >> 48);
+          s1 += (odd & 0xFFFFu) + ((odd >> 32) & 0xFFFFu);
         }
       }
       const std::uint64_t n = static_cast<std::uint64_t>(x1 - x0) * static_cast<std::uint64_t>(y1 - y0);
+      const std::uint64_t r = redByte == 0 ? s0 : s2, b = redByte == 0 ? s2 : s0;
       *out++ = static_cast<std::uint8_t>(r / n);
-      *out++ = static_cast<std::uint8_t>(gsum / n);
+      *out++ = static_cast<std::uint8_t>(s1 / n);
       *out++ = static_cast<std::uint8_t>(b / n);
       *out++ = 255;
     }
