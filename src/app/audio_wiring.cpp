@@ -14,9 +14,7 @@ void registerAudioHooks(App& a) {
   MicLoopHooks h;
   h.player = [&a] { return a.pl.load(); };
   setMicLoopHooks(std::move(h));
-  PlayerServices s;
-  s.currentBPM = [] { return currentBPM(); };
-  setPlayerServices(std::move(s));
+  updatePlayerServices([](PlayerServices& s) { s.currentBPM = [] { return currentBPM(); }; });
 }
 
 void pickBeatSens(App& a, int item) {

@@ -38,6 +38,7 @@
 #include "localmodels/model_patterns.h"
 #include "project/size_patterns.h"
 #include "project/outline_history_autosave.h"
+#include "app/playback_wiring.h"
 #include "show/ddm_themes.h"
 #include "show/show_automation.h"
 #include "show/show_themes.h"
@@ -227,6 +228,7 @@ void registerAppHooks(App& a) {
   a.services.releaseHiddenPhysID = [](const std::string& id) { return releaseHiddenPhysID(id); };
   installOutlineHistorySaveHook();
   registerAudioHooks(a);
+  registerPlaybackHooks(a);
 }
 
 }  // namespace lw

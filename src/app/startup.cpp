@@ -18,6 +18,7 @@
 #include "app/control_hooks.h"
 #include "app/control_startup.h"
 #include "app/log_upload.h"
+#include "app/playback_wiring.h"
 #include "app/projector_rebind.h"
 #include "app/registration.h"
 #include "app/release_notes.h"
@@ -367,6 +368,7 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
   opt.title = kAppTitle;
   const char* windowed = std::getenv("LW_START_WINDOWED");
   opt.windowed = a.st.CtlWindowed || (windowed && *windowed);
+  opt.onTick = [] { playbackTick(app()); };
   opt.monitorShown = [] { return !settingsStore().read([](const nativeSettings& s) { return s.NoMonitor; }); };
   opt.closeGate = [&a] { return closeGate(a); };
   opt.onDestroyed = [&a] { runShutdown(a, [] { windowSystem().quit(0); }); };

@@ -81,6 +81,12 @@ bool isFramesName(std::string_view name) {
 
 void setPlayerServices(PlayerServices s) { servicesSlot().set(std::move(s)); }
 
+void updatePlayerServices(const std::function<void(PlayerServices&)>& change) {
+  PlayerServices s = *servicesSlot().get();
+  change(s);
+  servicesSlot().set(std::move(s));
+}
+
 void setCalibrationRunningProbe(std::function<bool()> f) { probe().set(std::move(f)); }
 
 std::shared_ptr<Player> newPlayer(std::shared_ptr<Project> p, const std::filesystem::path& contentDir, Clock* clock) {
@@ -347,6 +353,14 @@ std::int64_t Player::pickNext(std::int64_t cur) {
     }
   }
   return nextEnabled(cur);
+}
+
+bool Player::passesDone(std::int64_t i, std::int64_t n) {
+  const ShowSlot& show = showSlot();
+  if (n >= 3 && P->playlist.shuffle && show.loopTickShuffled) {
+    return show.loopTickShuffled(loops, *P->scenes, i, P->playlist.loop_n);
+  }
+  return show.loopTick && show.loopTick(loops, i, n, P->playlist.loop_n);
 }
 
 Clock::TimePoint nextStart(Clock::TimePoint start, double d, double td) { return start + durationOf(d - td); }
@@ -647,9 +661,7 @@ const Frame& Player::renderLocked() {
       holdAtEntry = own->hold;
       holdReleased = false;
       if (own->hold) pinned = pinnedByCue = true;
-      if (P->playlist.loop_n > 0 &&
-          showSlot().loopTick &&
-          showSlot().loopTick(loops, static_cast<std::int64_t>(idx), static_cast<std::int64_t>(n), P->playlist.loop_n)) {
+      if (P->playlist.loop_n > 0 && passesDone(static_cast<std::int64_t>(idx), static_cast<std::int64_t>(n))) {
         blackout = true;
         logf("Playlist: %d loops done - lights out (auto-blackout).", P->playlist.loop_n);
         return blackLocked();

@@ -95,6 +95,8 @@ struct PlayerServices {
   std::function<bool()> beatDropDetected;
 };
 void setPlayerServices(PlayerServices s);
+// Changes some of the services and keeps the others (each subsystem fills its own).
+void updatePlayerServices(const std::function<void(PlayerServices&)>& change);
 
 // The show-wide beats per scene step, used when a scene sets none (0: beat advance is off).
 inline std::atomic<std::int64_t> beatsPerScene{0};
@@ -205,6 +207,8 @@ class Player : public std::enable_shared_from_this<Player> {
   void selectLocked(std::int64_t i);
   std::int64_t pickNext(std::int64_t cur);
   std::int64_t nextEnabled(std::int64_t i) const;
+  // Counts the pass after a change to scene i of n; true once the playlist's loops are done.
+  bool passesDone(std::int64_t i, std::int64_t n);
   bool beatHoldLocked() const;
   double beatAgo() const;
 

@@ -166,6 +166,7 @@ void renderFrame(ShowOutput& out) {
   std::shared_ptr<Player> pl = out.player();
   if (!pl) return;
   pl->RenderInto(out.rendered);
+  if (out.hooks.afterRender) out.hooks.afterRender(out.rendered);
   if (out.hooks.ledFeed) offerToLights(out, *pl);
   presentFrame(out, out.rendered);
   auto& ws = windowSystem();

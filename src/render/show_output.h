@@ -67,6 +67,9 @@ struct ShowOutputHooks {
   std::function<std::optional<Frame>()> previewPicture;
   // The preview's mouse (client coordinates and size); true when the preview should repaint.
   std::function<bool(const WindowEvent&, int clientW, int clientH)> previewMouse;
+  // The render task's step after a frame was rendered and before it is presented (the frame is reused at
+  // once: copy what must outlive the call).
+  std::function<void(const Frame&)> afterRender;
   // Moves a live projector to the selected display: a refusal text, empty on success. Empty slot: the
   // window is reopened on the selected display.
   std::function<std::string()> rebind;

@@ -13,15 +13,20 @@ namespace lw {
 
 struct Scene;
 
-// The playlist loop counter the player keeps: completed passes and the index last seen.
+// The playlist loop counter the player keeps: completed passes, the index last seen and, for a shuffled
+// order, which scenes have played since the last pass.
 struct loopState {
   std::int64_t Loops = 0;
   std::int64_t last = 0;
+  std::vector<bool> played;
 };
 
 struct ShowSlot {
   // Counts a pass when idx is below the index last seen; true once the passes reach limit.
   bool (*loopTick)(loopState& s, std::int64_t idx, std::int64_t n, std::int64_t limit) = nullptr;
+  // The same for a shuffled order: a pass once every enabled scene has played.
+  bool (*loopTickShuffled)(loopState& s, const std::vector<Scene>& scenes, std::int64_t idx,
+                           std::int64_t limit) = nullptr;
   // A permutation of 0..n-1 for a seed.
   std::vector<std::int64_t> (*shuffleOrder)(std::int64_t n, std::int64_t seed) = nullptr;
   // Tames a scene's assignments in place.

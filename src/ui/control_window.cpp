@@ -10,6 +10,7 @@
 
 #include "base/log.h"
 #include "base/startup_shared.h"
+#include "base/task.h"
 #include "platform/canvas.h"
 #include "platform/panic.h"
 #include "platform/ui_watchdog.h"
@@ -88,6 +89,7 @@ void onPaint(WindowId w) {
 }
 
 void onTimer(WindowId w) {
+  if (gOpt.onTick) runGuarded("control window tick", gOpt.onTick);
   uiState& s = uiSt();
   s.pumpLog();
   s.statusLine = statusLineFor(currentStatusInputs());

@@ -19,6 +19,7 @@ struct ControlWindowOptions {
   std::function<bool()> monitorShown;    // false hides the monitor's status text
   std::function<bool()> closeGate;       // a close request passes when true (empty: always)
   std::function<void()> onDestroyed;     // the features stop here; then the message loop ends
+  std::function<void()> onTick;          // the application's steps of the 400 ms tick (GUI thread)
 };
 
 // Builds and shows the control window with its preview, sized for the primary display's work area.

@@ -1,6 +1,7 @@
 #include "calibration/vc/vc_rig.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -101,10 +102,16 @@ const Error vcErrNotOffered = Error::sentinel("vc: control not offered by this c
 const Error vcErrRigClosed = Error::sentinel("vc: rig closed");
 const Error vcErrCameraGone =
     Error::sentinel("vc: the camera stopped sending pictures - unplug and replug it, then run again");
+const Error vcErrRunStopped = Error::sentinel("vc: run stopped (cancelled, or the camera changed owner)");
 const Error errVcNeedsLensCheck = Error::sentinel(
     "vc: 3D calibration needs the phone lens check: automatic no-lens self-calibration is not validated, so it "
     "abstains instead of emitting unverified geometry; run the phone lens check to measure the camera intrinsics, "
     "then calibrate again");
+
+bool vcIsStopError(const Error& e) {
+  return errorIs(e, vcErrRigClosed) || errorIs(e, vcErrCameraGone) || errorIs(e, vcErrRunStopped) ||
+         errorIs(e, errCanceled);
+}
 
 Error vcWrapErr(const Error& base, std::string_view detail) {
   std::string msg = base.message();
@@ -128,9 +135,16 @@ std::vector<vcRowBand> vcRowBands(std::int64_t rows, std::int64_t workers) {
   return bands;
 }
 
+namespace {
+std::atomic<std::int64_t> gRowWorkers{0};
+}  // namespace
+
+void vcSetRowWorkersForTesting(std::int64_t workers) { gRowWorkers = workers; }
+
 void vcParallelRows(std::int64_t rows, const std::function<void(std::int64_t, std::int64_t)>& f) {
   RowDispatcher& pool = RowDispatcher::shared();
-  const std::vector<vcRowBand> bands = vcRowBands(rows, pool.processors());
+  const std::int64_t pinned = gRowWorkers.load();
+  const std::vector<vcRowBand> bands = vcRowBands(rows, pinned > 0 ? pinned : pool.processors());
   if (bands.size() < 2) {
     f(bands.front().Y0, bands.front().Y1);
     return;

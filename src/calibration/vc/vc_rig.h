@@ -164,8 +164,14 @@ extern const Error vcErrRefused;
 extern const Error vcErrNotOffered;
 extern const Error vcErrRigClosed;
 extern const Error vcErrCameraGone;
+// The refusal of the pipeline's run wrapper once the run is cancelled or the camera changes owner.
+extern const Error vcErrRunStopped;
 // The 3D calibration abstains without a measured lens.
 extern const Error errVcNeedsLensCheck;
+
+// True for the errors that mean the run cannot go on (rig closed, camera gone, run wrapper's refusal, a
+// cancellation); fallbacks for failed measurements pass these on instead of absorbing them.
+bool vcIsStopError(const Error& e);
 
 // An error reading "<base's text> (<detail>)" that wraps base.
 Error vcWrapErr(const Error& base, std::string_view detail);
@@ -251,5 +257,7 @@ std::vector<vcRowBand> vcRowBands(std::int64_t rows, std::int64_t workers);
 // Runs f(y0, y1) over half-open row bands covering 0 .. rows-1 and returns when all are done. f may only
 // write data of its own rows; results must not depend on how the rows are banded.
 void vcParallelRows(std::int64_t rows, const std::function<void(std::int64_t y0, std::int64_t y1)>& f);
+// Tests pin the band count that vcParallelRows uses (0: the pool's processor count again).
+void vcSetRowWorkersForTesting(std::int64_t workers);
 
 }  // namespace lw

@@ -173,7 +173,7 @@ vcImage vcSimRig::captureOne() {
   const double e = effExposure();
   const double gain = effGain();
   const double lamp = lampLevel();
-  const std::vector<float>* rad = currentRad(sigma);
+  const std::vector<float>* rad = cfg_.Faults.ProjectorOff ? nullptr : currentRad(sigma);
   const std::vector<float>& amb = ambBlurred(sigma);
 
   const vcCtlInfo& wbc = caps_.Ctl[vcCtlWhiteBalance];

@@ -50,6 +50,17 @@ vcSimRig::vcSimRig(const vcSimConfig& cfg) : cfg_(cfg) {
     proj_.R = p.R;
     proj_.T = p.T;
   }
+  if (cfg_.ProjPose) {
+    proj_.R = cfg_.ProjPose->R;
+    proj_.T = cfg_.ProjPose->T;
+  }
+  if (cfg_.ProjLens) {
+    proj_.Fx = proj_.Fy = cfg_.ProjLens->F;
+    proj_.Cx = cfg_.ProjLens->Cx;
+    proj_.Cy = cfg_.ProjLens->Cy;
+    proj_.K1 = cfg_.ProjLens->K1;
+    proj_.K2 = cfg_.ProjLens->K2;
+  }
 
   const double CW = static_cast<double>(cfg_.CamW), CH = static_cast<double>(cfg_.CamH);
   const double s = CW / 1280;
@@ -64,6 +75,10 @@ vcSimRig::vcSimRig(const vcSimConfig& cfg) : cfg_(cfg) {
     const vcSimPose p = vcSimLookAt({0.55, 0.05, 0.85}, {0.1, 3.0, 0.706}, 0.010471975511965978);
     cam_.R = p.R;
     cam_.T = p.T;
+  }
+  if (cfg_.CamPose) {
+    cam_.R = cfg_.CamPose->R;
+    cam_.T = cfg_.CamPose->T;
   }
 
   if (cfg_.FocusDist <= 0 || !std::isfinite(cfg_.FocusDist)) {

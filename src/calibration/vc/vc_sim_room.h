@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,19 @@ namespace lw {
 
 struct vcSimScene;
 
+// A lens pose: a world point X has lens coordinates R X + T.
+struct vcSimPose {
+  vcMat3 R;
+  vcVec3 T;
+};
+
+// Projector lens intrinsics that replace the built-in ones (pixels of the configured projector size).
+struct vcSimLensOverride {
+  double F = 0;
+  double Cx = 0, Cy = 0;
+  double K1 = 0, K2 = 0;
+};
+
 // Camera and lamp faults injected into the simulated rig.
 struct vcSimFaults {
   bool AEDrift = false;         // exposure drifts by 0.12 sin(2 pi t / 9) + 0.02 t / 10 stops
@@ -28,6 +42,7 @@ struct vcSimFaults {
   std::int64_t PersonFrom = 0;  // frames [PersonFrom, PersonTo) show a person walking across
   std::int64_t PersonTo = 0;
   double DropProb = 0;          // chance that a frame is silently lost before each captured frame
+  bool ProjectorOff = false;    // the projector shows nothing: its light never reaches the room
 };
 
 // Everything that shapes one simulated rig; copied into the rig when it is made.
@@ -56,6 +71,9 @@ struct vcSimConfig {
   std::array<bool, vcCtlCount> NotOffered{};
   std::array<bool, vcCtlCount> AutoOnly{};
   std::shared_ptr<const vcSimScene> Scene;  // absent: the default room made from Seed
+  std::optional<vcSimPose> CamPose;          // absent: the built-in camera placement
+  std::optional<vcSimPose> ProjPose;         // absent: the built-in projector placement
+  std::optional<vcSimLensOverride> ProjLens; // absent: the built-in projector lens
 };
 
 vcSimConfig vcDefaultSimConfig();
@@ -92,10 +110,6 @@ struct vcSimLens {
   vcSimRay Ray(double u, double v) const;
 };
 
-struct vcSimPose {
-  vcMat3 R;
-  vcVec3 T;
-};
 
 // The pose of a lens at eye looking at target, turned by roll radians about its optical axis.
 vcSimPose vcSimLookAt(const vcVec3& eye, const vcVec3& target, double roll);
