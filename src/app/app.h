@@ -43,6 +43,8 @@ struct SceneEditorSelection {
   bool reverse = false;
 };
 
+class WLEDFeed;
+
 class App {
  public:
   // Filled by start-up.
@@ -58,6 +60,8 @@ class App {
   // The shown player. A project switch on the GUI thread may replace it while the render task and the
   // control socket read it, so every use loads it once into a local shared pointer.
   AtomicShared<Player> pl;
+  // The lights' show feed while the lights page publishes it; the render task offers every frame to it.
+  AtomicShared<WLEDFeed> wledFeed;
   SettingsStore* settingsOverride = nullptr;  // tests: another store than the process-wide one
   SceneEditorSelection editor;
   NeighbourServices services;

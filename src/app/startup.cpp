@@ -23,6 +23,7 @@
 #include "app/registration.h"
 #include "app/release_notes.h"
 #include "app/vision/vision_diagnostic.h"
+#include "wled/wled_feed.h"
 #include "audio/beat_factor.h"
 #include "audio/spatial_helper.h"
 #include "calibration/outline_fixture_boot.h"
@@ -327,6 +328,9 @@ int guiAfterHandler(App& a, const std::vector<std::string>& args, const GuiHooks
     ShowOutput& out = showOutput();
     out.dataDir = a.dataDir;
     out.hooks.player = [] { return app().pl.load(); };
+    out.hooks.ledFeed = [](const Frame& f, Clock::Duration interval, bool running, const std::string& scene) {
+      if (auto feed = app().wledFeed.load()) feed->OfferBGRA(f.Pix, f.W, f.H, interval, running, scene);
+    };
     out.mons = a.mons;
     out.selectedDisplay = pick.index;
     // Picking another display in the control window moves a live projector by the same rule as the

@@ -7,13 +7,35 @@
 
 namespace lw {
 
+const Error errDeadlineExceeded = Error::sentinel("context deadline exceeded");
+
+std::uint64_t Signal::onFire(std::function<void()> fn) {
+  {
+    std::lock_guard g(mu_);
+    if (!fired_) {
+      hooks_.emplace_back(nextHook_, std::move(fn));
+      return nextHook_++;
+    }
+  }
+  fn();
+  return 0;
+}
+
+bool Signal::removeOnFire(std::uint64_t id) {
+  std::lock_guard g(mu_);
+  return std::erase_if(hooks_, [&](const auto& h) { return h.first == id; }) > 0;
+}
+
 void Signal::fire() {
+  std::vector<std::pair<std::uint64_t, std::function<void()>>> hooks;
   {
     std::lock_guard g(mu_);
     if (fired_) return;
     fired_ = true;
+    hooks.swap(hooks_);
   }
   cv_.notify_all();
+  for (auto& h : hooks) h.second();
 }
 
 bool Signal::fired() const {
@@ -34,16 +56,56 @@ bool Signal::waitUntil(Clock::TimePoint deadline, Clock& clock) {
 bool Signal::waitFor(Clock::Duration d, Clock& clock) { return waitUntil(clock.now() + d, clock); }
 
 Status CancelToken::check() const {
-  if (canceled()) return fail(errCanceled);
+  if (sig_ && sig_->fired()) return fail(errCanceled);
+  if (deadlinePassed()) return fail(errDeadlineExceeded);
   return {};
 }
 
 bool CancelToken::sleepFor(Clock::Duration d, Clock& clock) const {
-  if (!sig_) {
-    clock.sleepFor(d);
-    return false;
+  Clock::TimePoint until = clock.now() + d;
+  bool capped = false;
+  if (clock_ && deadline_ < until) {
+    until = deadline_;
+    capped = true;
   }
-  return sig_->waitFor(d, clock);
+  if (!sig_) {
+    clock.sleepFor(until - clock.now());
+    return capped;
+  }
+  return sig_->waitUntil(until, clock) || capped;
+}
+
+CancelToken CancelToken::withDeadline(Clock::TimePoint deadline, Clock& clock) const {
+  CancelToken t = *this;
+  if (!t.clock_ || deadline < t.deadline_) {
+    t.clock_ = &clock;
+    t.deadline_ = deadline;
+  }
+  return t;
+}
+
+std::function<bool()> CancelToken::afterCancel(std::function<void()> fn) const {
+  if (!sig_) return [] { return true; };
+  const std::uint64_t id = sig_->onFire(std::move(fn));
+  if (id == 0) return [] { return false; };
+  return [w = std::weak_ptr<Signal>(sig_), id] {
+    auto s = w.lock();
+    return s && s->removeOnFire(id);
+  };
+}
+
+CancelSource CancelSource::childOf(const CancelToken& parent) {
+  CancelSource c;
+  c.clock_ = parent.clock_;
+  c.deadline_ = parent.deadline_;
+  if (parent.sig_) {
+    // The parent keeps only a weak link, so a long-lived parent does not hold every child alive.
+    std::weak_ptr<Signal> w = c.sig_;
+    parent.afterCancel([w] {
+      if (auto s = w.lock()) s->fire();
+    });
+  }
+  return c;
 }
 
 bool runGuarded(std::string_view name, const std::function<void()>& fn, FailureLog style) {

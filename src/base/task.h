@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -24,6 +25,11 @@ namespace lw {
 // A flag that is raised once and stays raised. fire() and the waits are safe from any thread.
 class Signal {
  public:
+  // Runs fn on the firing thread when the signal fires, or at once when it already has. Returns an id
+  // for removeOnFire (0 when fn already ran).
+  std::uint64_t onFire(std::function<void()> fn);
+  // True when the hook was still waiting and will now never run.
+  bool removeOnFire(std::uint64_t id);
   void fire();
   bool fired() const;
   void wait();
@@ -35,33 +41,60 @@ class Signal {
   mutable std::mutex mu_;
   std::condition_variable cv_;
   bool fired_ = false;
+  std::uint64_t nextHook_ = 1;
+  std::vector<std::pair<std::uint64_t, std::function<void()>>> hooks_;
 };
 
-// The reading side of a cancellation. A default token is never canceled.
+extern const Error errDeadlineExceeded;  // "context deadline exceeded"
+
+// The reading side of a cancellation. A default token is never canceled. A token may carry a deadline:
+// it then also counts as ended once its clock reaches it.
 class CancelToken {
  public:
   CancelToken() = default;
-  bool canceled() const { return sig_ && sig_->fired(); }
-  // errCanceled when canceled, else success.
+  bool canceled() const { return (sig_ && sig_->fired()) || deadlinePassed(); }
+  // The ending error: errCanceled when canceled, errDeadlineExceeded when only the deadline passed, else
+  // success.
   Status check() const;
-  // Sleeps for d on clock; returns early, with true, when canceled meanwhile.
+  // Sleeps for d on clock; returns early, with true, when canceled (or past the deadline) meanwhile.
   bool sleepFor(Clock::Duration d, Clock& clock = realClock()) const;
+  // This token with a deadline on clock (the earlier one wins when it already has one).
+  CancelToken withDeadline(Clock::TimePoint deadline, Clock& clock = realClock()) const;
+  // Runs fn once when this token is canceled (at once when it already is; a deadline does not run it).
+  // The result removes the link and says whether it did so before fn ran; a token that can never be
+  // canceled gives a result that always returns true.
+  std::function<bool()> afterCancel(std::function<void()> fn) const;
 
  private:
   friend class CancelSource;
   explicit CancelToken(std::shared_ptr<Signal> s) : sig_(std::move(s)) {}
+  bool deadlinePassed() const { return clock_ && clock_->now() >= deadline_; }
   std::shared_ptr<Signal> sig_;
+  Clock* clock_ = nullptr;  // set with a deadline
+  Clock::TimePoint deadline_{};
 };
 
 class CancelSource {
  public:
   CancelSource() : sig_(std::make_shared<Signal>()) {}
-  CancelToken token() const { return CancelToken(sig_); }
+  CancelToken token() const {
+    CancelToken t(sig_);
+    t.clock_ = clock_;
+    t.deadline_ = deadline_;
+    return t;
+  }
   void cancel() { sig_->fire(); }
   bool canceled() const { return sig_->fired(); }
+  // A source that is also canceled when parent is; the deadline of parent carries over.
+  static CancelSource childOf(const CancelToken& parent);
+  // A source that is canceled only through itself ("without cancel"): the parent's cancellation and
+  // deadline do not carry over.
+  static CancelSource detached() { return CancelSource(); }
 
  private:
   std::shared_ptr<Signal> sig_;
+  Clock* clock_ = nullptr;
+  Clock::TimePoint deadline_{};
 };
 
 // What a push does when the queue is full: wait for room, refuse the new item, or drop the oldest

@@ -129,6 +129,41 @@ TEST(Cancel, TokenEndsASleepEarly) {
   EXPECT_FALSE(CancelToken().canceled());
 }
 
+TEST(Cancel, ChildrenDeadlinesAndLinks) {
+  FakeClock clock;
+  CancelSource parent;
+  CancelToken timed = parent.token().withDeadline(clock.now() + 2s, clock);
+  CancelSource child = CancelSource::childOf(timed);
+  CancelSource free = CancelSource::detached();
+  int ran = 0;
+  auto unlink = parent.token().afterCancel([&] { ++ran; });
+  auto kept = parent.token().afterCancel([&] { ran += 10; });
+  EXPECT_TRUE(unlink());   // removed before the cancel: never runs
+  EXPECT_FALSE(unlink());  // already gone
+
+  // The deadline ends the token and its child with their own error, and caps a sleep.
+  bool early = false;
+  std::thread t([&] { early = child.token().sleepFor(1h, clock); });
+  waitForSleepers(clock, 1);
+  clock.advance(2s);
+  t.join();
+  EXPECT_TRUE(early);
+  ASSERT_FALSE(timed.check().has_value());
+  EXPECT_TRUE(errorIs(timed.check().error(), errDeadlineExceeded));
+  EXPECT_TRUE(child.token().canceled());
+  EXPECT_FALSE(parent.token().canceled());
+
+  parent.cancel();
+  EXPECT_EQ(ran, 10);
+  EXPECT_TRUE(errorIs(child.token().check().error(), errCanceled));
+  EXPECT_FALSE(free.token().canceled());
+  // A link made after the cancel runs at once; a token that can never end links to nothing.
+  EXPECT_FALSE(parent.token().afterCancel([&] { ++ran; })());
+  EXPECT_EQ(ran, 11);
+  EXPECT_TRUE(CancelToken().afterCancel([&] { ++ran; })());
+  EXPECT_EQ(ran, 11);
+}
+
 TEST(BoundedQueue, DropPolicies) {
   using Q = BoundedQueue<int>;
   struct Case {

@@ -298,6 +298,39 @@ TEST_F(ProjectorShowTest, KeysDriveThePlayer) {
   EXPECT_TRUE(logged(takeLogLines(), "Projector window closed"));
 }
 
+TEST_F(ProjectorShowTest, TheLightsFeedGetsEachFrameBeforeScaling) {
+  struct Offer {
+    int w, h;
+    std::uint8_t blue;
+    Clock::Duration interval;
+    bool running;
+    std::string scene;
+  };
+  std::vector<Offer> offers;
+  bool calibrating = false;
+  out->hooks.calibrationActive = [&] { return calibrating; };
+  out->hooks.ledFeed = [&](const Frame& f, Clock::Duration interval, bool running, const std::string& scene) {
+    offers.push_back({f.W, f.H, f.Pix.at(0), interval, running, scene});
+  };
+  renderFrame(*out);
+  pl->SetPaused(true);
+  renderFrame(*out);
+  pl->SetPaused(false);
+  pl->SetBlackout(true);
+  renderFrame(*out);
+  pl->SetBlackout(false);
+  calibrating = true;
+  renderFrame(*out);
+  ASSERT_EQ(offers.size(), 4u);
+  EXPECT_EQ(offers[0].w, out->rendered.W);  // the render size, not the projector's
+  EXPECT_EQ(offers[0].h, out->rendered.H);
+  EXPECT_EQ(offers[0].blue, 80);
+  EXPECT_EQ(offers[0].interval, std::chrono::nanoseconds(33'333'333));
+  EXPECT_EQ(offers[0].scene, "a");
+  const bool running[] = {true, false, false, false};
+  for (std::size_t i = 0; i < offers.size(); ++i) EXPECT_EQ(offers[i].running, running[i]) << i;
+}
+
 TEST_F(ProjectorShowTest, ClosingTheWindowClosesTheProjectorEvenWithCleanupPending) {
   bool cleanupDone = false;
   std::thread cleanup;

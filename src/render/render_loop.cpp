@@ -146,11 +146,28 @@ void renderLoop(Signal& quit) {
   runRenderLoop(quit, cfg);
 }
 
+namespace {
+
+void offerToLights(ShowOutput& out, Player& pl) {
+  bool running = false;
+  std::string scene;
+  {
+    std::lock_guard lk(pl.mu);
+    running = !pl.paused && !pl.blackout;
+    if (pl.P && pl.P->scenes && pl.idx < pl.P->scenes->size()) scene = (*pl.P->scenes)[pl.idx].id;
+  }
+  if (out.hooks.calibrationActive && out.hooks.calibrationActive()) running = false;
+  out.hooks.ledFeed(out.rendered, std::chrono::nanoseconds(33'333'333), running, scene);
+}
+
+}  // namespace
+
 void renderFrame(ShowOutput& out) {
   std::shared_ptr<Player> pl = out.player();
   if (!pl) return;
   pl->RenderInto(out.rendered);
   if (out.hooks.afterRender) out.hooks.afterRender(out.rendered);
+  if (out.hooks.ledFeed) offerToLights(out, *pl);
   presentFrame(out, out.rendered);
   auto& ws = windowSystem();
   if (WindowId w = out.proj.load()) ws.invalidate(w);

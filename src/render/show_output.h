@@ -73,6 +73,10 @@ struct ShowOutputHooks {
   // Moves a live projector to the selected display: a refusal text, empty on success. Empty slot: the
   // window is reopened on the selected display.
   std::function<std::string()> rebind;
+  // The lights' show feed (render task): each rendered frame before it is scaled to the projector, with
+  // the frame interval, whether the show runs (not paused, not blacked out, no calibration pattern) and
+  // the current scene's id (empty without a project or with the index out of range).
+  std::function<void(const Frame&, Clock::Duration interval, bool running, const std::string& sceneID)> ledFeed;
 };
 
 class ShowOutput {

@@ -1,5 +1,7 @@
 #include "wled/wled_client.h"
 
+#include <stdexcept>
+
 #include "base/format.h"
 #include "base/json_record.h"
 
@@ -50,8 +52,14 @@ WLEDClient::Guard WLEDClient::guard() const {
   return guard_;
 }
 
+int& wledStateLockDepth() {
+  thread_local int depth = 0;
+  return depth;
+}
+
 WLEDClient::Answer WLEDClient::requestFull(const CancelToken& ctx, std::string_view method, std::string_view path,
                                            const std::optional<std::string>& body) {
+  if (wledStateLockDepth() != 0) throw std::logic_error("controller request while the lights state lock is held");
   std::lock_guard lk(mu_);
   if (last_) {
     const auto wait = MinGap - (clock_.now() - *last_);

@@ -77,6 +77,10 @@ class WLEDClient {
   Guard guard_;
 };
 
+// The lights manager's state lock is never held across a controller request: the manager counts its holds
+// per thread here, and every request checks the count (a held lock there is a bug, thrown as one).
+int& wledStateLockDepth();
+
 // The base address without its scheme ("http://", "https://" or any other).
 std::string wledStripScheme(std::string_view base);
 // The host of a base address: no scheme, no port, no brackets ("https://[fe80::1]:80" gives "fe80::1").

@@ -32,14 +32,6 @@ std::vector<std::string> split(std::string_view s, char sep) {
   }
 }
 
-std::string join(const std::vector<std::string>& parts, std::string_view sep) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += sep;
-    out += parts[i];
-  }
-  return out;
-}
 
 int saturatedInt(double x) { return wledIntPart(x); }
 
@@ -138,14 +130,14 @@ std::string wledValueText(const Value* v) {
     case Value::Type::Array: {
       std::vector<std::string> parts;
       for (const Value& e : v->items()) parts.push_back(wledValueText(&e));
-      return "[" + join(parts, " ") + "]";
+      return "[" + wledJoin(parts, " ") + "]";
     }
     case Value::Type::Object: {
       std::map<std::string, const Value*> sorted;
       for (const auto& [k, e] : v->members()) sorted[k] = &e;
       std::vector<std::string> parts;
       for (const auto& [k, e] : sorted) parts.push_back(k + ":" + wledValueText(e));
-      return "map[" + join(parts, " ") + "]";
+      return "map[" + wledJoin(parts, " ") + "]";
     }
     default: {
       auto parsed = json::parse(v->asString());
@@ -252,9 +244,9 @@ std::string wledColSig(const Value* col) {
     if (!slot.isArray() || slot.items().empty()) continue;
     std::vector<std::string> ch;
     for (const Value& c : slot.items()) ch.push_back(std::to_string(wledInt(&c)));
-    slots.push_back(join(ch, ","));
+    slots.push_back(wledJoin(ch, ","));
   }
-  return join(slots, "|");
+  return wledJoin(slots, "|");
 }
 
 bool wledColCovers(std::string_view current, std::string_view expected) {
@@ -292,7 +284,7 @@ WLEDSignature WLEDSig(const Value& state) {
     for (const char* k : {"start", "stop", "fx", "sx", "ix", "pal", "on", "bri"}) {
       parts.push_back(wledValueText(member(s, k)));
     }
-    sig["seg" + id] = Value::string(join(parts, " "));
+    sig["seg" + id] = Value::string(wledJoin(parts, " "));
     if (const Value* col = member(s, "col")) sig["col" + id] = Value::string(wledColSig(col));
   }
   return sig;
@@ -435,7 +427,7 @@ Status WLEDCheckUntouched(const CancelToken& ctx, WLEDClient& c, const WLEDResto
   if (!state) return fail(errorf("could not read the controller: %w", state.error()));
   if (isTrue(member(*state, "live"))) return fail(errWLEDOtherSender);
   const auto diff = wledSigDiff(rp.Expected, WLEDSig(*state));
-  if (!diff.empty()) return fail(errorf("%w (changed: %s)", errWLEDChangedElsewhere, join(diff, ", ")));
+  if (!diff.empty()) return fail(errorf("%w (changed: %s)", errWLEDChangedElsewhere, wledJoin(diff, ", ")));
   return {};
 }
 
@@ -447,7 +439,7 @@ Status WLEDVerifyRestored(const CancelToken& ctx, WLEDClient& c, const WLEDResto
   if (isTrue(member(*state, "live"))) return fail("restore not verified: the controller still reports realtime mode");
   const auto diff = wledSigDiff(rp.Orig, WLEDSig(*state));
   if (!diff.empty()) {
-    return fail(format("restore not verified, controller differs from the captured state (%s)", join(diff, ", ")));
+    return fail(format("restore not verified, controller differs from the captured state (%s)", wledJoin(diff, ", ")));
   }
   return {};
 }

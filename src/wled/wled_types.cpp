@@ -157,4 +157,13 @@ Status wledJSON(std::string_view bytes, std::map<std::string, json::RawJSON>& ou
   return json::unmarshal(bytes, out);
 }
 
+std::string wledJoin(const std::vector<std::string>& parts, std::string_view sep) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += sep;
+    out += parts[i];
+  }
+  return out;
+}
+
 }  // namespace lw

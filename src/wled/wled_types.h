@@ -103,6 +103,8 @@ std::string wledOrderName(int order);
 std::string wledTrim(std::string_view s);
 // Whether two texts are equal without regard to ASCII case.
 bool wledEqualFold(std::string_view a, std::string_view b);
+// The parts with sep between them.
+std::string wledJoin(const std::vector<std::string>& parts, std::string_view sep);
 // The form in which effect, palette and theme names are compared: trimmed and lower-cased.
 std::string wledNorm(std::string_view s);
 
