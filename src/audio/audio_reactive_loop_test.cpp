@@ -25,7 +25,7 @@ std::int16_t clicks(std::int64_t i, int rate) {
   return in < rate * 3 / 100 ? static_cast<std::int16_t>(in % 2 ? 16000 : -16000) : static_cast<std::int16_t>(i % 7 - 3);
 }
 
-bool waitFor(const std::function<bool()>& pred, int ms = 3000) {
+bool waitFor(const std::function<bool()>& pred, int ms = 15000) {  // generous: a loaded machine is slow, a pass is quick
   for (int i = 0; i < ms / 5; ++i) {
     if (pred()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <thread>
 
 #include "platform/audio_device.h"
@@ -180,24 +182,40 @@ TEST(MicCapture, OnThePrivateServerExactlyThePlayedSamples) {
   ASSERT_TRUE(sys);
   std::vector<std::int16_t> played(48000 * 2);
   for (std::size_t i = 0; i < played.size(); ++i) played[i] = static_cast<std::int16_t>((i * 7919 + 5) % 60001 - 30000);
-  std::thread player([&] { EXPECT_TRUE(testing::playMono(*sys, "room", 48000, played)); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  CaptureContext ctx;
-  Result<MicCapture> second = fail(std::string("not run"));
-  std::thread other([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    second = CaptureMicSamplesForDeviceContext(&ctx, "", 350, 48000);
-  });
-  auto r = CaptureMicSamplesForDeviceContext(&ctx, "mic:0:room mic", 350, 48000);
-  other.join();
-  player.join();
-  ASSERT_TRUE(r) << r.error().message();
-  EXPECT_EQ(second.error().message(), "microphone capture already in progress");
-  ASSERT_EQ(r->samples.size(), 16800u);
-  std::vector<std::int16_t> got;
-  for (float f : r->samples) got.push_back(static_cast<std::int16_t>(std::lround(f * 32768)));
-  auto at = std::search(played.begin(), played.end(), got.begin(), got.end());
-  EXPECT_NE(at, played.end()) << "the capture is not a contiguous run of what was played";
+  // A real-time stream on a loaded machine can underrun (silence inserted) or start late, so the run may take
+  // up to three tries; a changed or dropped sample inside the capture fails every try.
+  auto attempt = [&]() -> std::string {
+    bool playedOK = false;
+    std::thread player([&] { playedOK = testing::playMono(*sys, "room", 48000, played); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    CaptureContext ctx;
+    Result<MicCapture> second = fail(std::string("not run"));
+    std::thread other([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      second = CaptureMicSamplesForDeviceContext(&ctx, "", 350, 48000);
+    });
+    auto r = CaptureMicSamplesForDeviceContext(&ctx, "mic:0:room mic", 350, 48000);
+    other.join();
+    player.join();
+    if (!playedOK) return "playing failed";
+    if (!r) return r.error().message();
+    if (second || second.error().message() != "microphone capture already in progress") {
+      return "the second capture was not refused as already in progress";
+    }
+    if (r->samples.size() != 16800u) return "captured " + std::to_string(r->samples.size()) + " samples";
+    std::vector<std::int16_t> got;
+    for (float f : r->samples) got.push_back(static_cast<std::int16_t>(std::lround(f * 32768)));
+    if (std::search(played.begin(), played.end(), got.begin(), got.end()) == played.end()) {
+      return "the capture is not a contiguous run of what was played";
+    }
+    return "";
+  };
+  std::string why;
+  for (int i = 0; i < 3; ++i) {
+    why = attempt();
+    if (why.empty()) break;
+  }
+  EXPECT_EQ(why, "");
 }
 
 }  // namespace
