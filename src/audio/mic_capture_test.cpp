@@ -210,12 +210,7 @@ TEST(MicCapture, OnThePrivateServerExactlyThePlayedSamples) {
     }
     return "";
   };
-  std::string why;
-  for (int i = 0; i < 3; ++i) {
-    why = attempt();
-    if (why.empty()) break;
-  }
-  EXPECT_EQ(why, "");
+  EXPECT_EQ(testing::firstPass(attempt), "");
 }
 
 }  // namespace

@@ -73,12 +73,7 @@ TEST(AudioPulse, ListsDefaultsPlaysAndRecordsBitExact) {
     if (same != n) return "sample " + std::to_string(same) + " came back changed";
     return "";
   };
-  std::string why;
-  for (int i = 0; i < 3; ++i) {
-    why = attempt();
-    if (why.empty()) break;
-  }
-  EXPECT_EQ(why, "");
+  EXPECT_EQ(testing::firstPass(attempt), "");
 }
 
 TEST(AudioPulse, EightChannelStreamsOpenAndDeviceChangesAreReported) {

@@ -68,4 +68,17 @@ namespace lw::testing {
 // the output takes them; false when the output refused a block or stopped taking them for 2 s.
 bool playMono(AudioSystem& sys, const std::string& output, int rate, const std::vector<std::int16_t>& samples);
 
+// Runs a real-time loopback check up to `tries` times and gives "" on the first pass, else the last reason.
+// A stream on a loaded machine can underrun and insert silence, so one broken run is retried; a check
+// that finds a changed sample fails every try.
+template <class F>
+std::string firstPass(F&& attempt, int tries = 3) {
+  std::string why;
+  for (int i = 0; i < tries; ++i) {
+    why = attempt();
+    if (why.empty()) break;
+  }
+  return why;
+}
+
 }  // namespace lw::testing

@@ -138,14 +138,7 @@ TEST(ShowAudioDevice, FiveSecondsOfToneComeBackSampleExact) {
     if (auto why = compare(gotR, right); !why.empty()) return "right: " + why;
     return "";
   };
-  // A real-time stream on a loaded machine can still underrun and insert silence, so up to three tries;
-  // a changed sample fails every try.
-  std::string why;
-  for (int i = 0; i < 3; ++i) {
-    why = attempt();
-    if (why.empty()) break;
-  }
-  EXPECT_EQ(why, "");
+  EXPECT_EQ(testing::firstPass(attempt), "");
 }
 
 }  // namespace
