@@ -152,7 +152,15 @@ void useCamTestWinner(App& a) {
   auto [labels, infos] = uiSt().camSnapshot();
   for (std::size_t i = 0; i < labels.size(); ++i) {
     if (camName(labels[i]) != name) continue;
-    setCamera(a, int(i));
+    {
+      std::lock_guard lk(uiSt().mu);
+      uiSt().camSel = int(i);
+    }
+    a.settings().update([&](nativeSettings& s) {
+      s.Camera = labels[i];
+      if (i < infos.size()) s.CameraID = parseCameraID(infos[i].SymLink);
+    });
+    applyCameraSel(a);
     logf("Switched to %s. Run Auto align once so the map matches this camera's view.", name);
     return;
   }
